@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# The built program, started the way a user starts it, in fresh run directories on a private X
+# server: the files it writes at start, its caption and width, the empty-store panel, a second
+# launch, a crashed instance, and a database file that cannot be opened.
+#
+# usage: startup.sh <velkora executable> <site host it was built with> <carried skin source>
+set -euo pipefail
+
+binary=$1
+site_host=$2
+skin_source=$3
+shot=${VELKORA_E2E_SCREENSHOT:-/tmp/velkora-e2e.png}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/velkora-e2e.XXXXXX")
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    import -window root "$work/failure.png" 2>/dev/null && cp "$work/failure.png" "${shot%.png}-failure.png" &&
+        echo "screen at the failure: ${shot%.png}-failure.png" >&2
+    for log in "$work"/*.log; do
+        [ -s "$log" ] && { echo "--- $log" >&2; tail -n 20 "$log" >&2; }
+    done
+    exit 1
+}
+
+# A private X server on a display number it picks itself, so that parallel tests never collide.
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$work/display")"
+export QT_QPA_PLATFORM=xcb
+# Everything per-user (the instance lock above all) stays inside the test's own directory.
+export XDG_RUNTIME_DIR="$work/xdg" XDG_CONFIG_HOME="$work/config" HOME="$work/home"
+mkdir -m 700 "$XDG_RUNTIME_DIR" "$HOME"
+
+# new_run_dir NAME: a run directory holding only the program.
+new_run_dir() {
+    mkdir "$work/$1"
+    cp "$binary" "$work/$1/velkora"
+    echo "$work/$1"
+}
+
+# start DIR LOG: starts the program in DIR, as a user would, with no input; sets $started.
+start() {
+    (cd "$1" && exec ./velkora </dev/null >"$2" 2>&1) &
+    started=$!
+    pids+=("$started")
+}
+
+# window_named REGEX [SECONDS]: the id of the first window whose name matches, or nothing.
+window_named() {
+    local deadline=$((SECONDS + ${2:-30})) id
+    while [ $SECONDS -lt $deadline ]; do
+        id=$(xdotool search --name "$1" 2>/dev/null | head -n1 || true)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+
+# wait_exit PID [SECONDS]: waits for the program to end; sets $rc to its exit code.
+wait_exit() {
+    local deadline=$((SECONDS + ${2:-30}))
+    while kill -0 "$1" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
+    kill -0 "$1" 2>/dev/null && fail "process $1 did not end"
+    rc=0
+    wait "$1" || rc=$?
+}
+
+caption="Velkora Ver 2.5 2011年正月版 [永久免费使用] $site_host"
+
+# ---- First start in an empty run directory -------------------------------------------------
+run=$(new_run_dir first)
+start "$run" "$work/first.log"
+first=$started
+main=$(window_named '^Velkora Ver ') || fail "the main window did not appear"
+sleep 1 # let it paint
+
+[ "$(xdotool getwindowname "$main")" = "$caption" ] || fail "caption is '$(xdotool getwindowname "$main")'"
+width=$(xwininfo -id "$main" | awk '/Width:/ {print $2}')
+[ "$width" = 485 ] || fail "width is $width, not 485"
+
+cmp -s "$run/skinh.she" "$skin_source" || fail "skinh.she is not the carried skin"
+[ "$(head -c 15 "$run/tamcard1.mdb")" = "SQLite format 3" ] || fail "tamcard1.mdb is not a new database"
+
+import -window "$main" "$shot"
+# The empty-store panel covers the middle of the card list: with no rows and no panel that area
+# would be the list's plain white.
+covered=$(convert "$shot" -crop 200x100+50+170 +repage txt:- | grep -vc -i '#FFFFFF' || true)
+echo "empty-store area: $covered of 20000 pixels not white"
+[ "$covered" -gt 10000 ] || fail "the empty-store panel is not shown (only $covered of 20000 pixels not white)"
+
+# ---- A second launch ends at once, silently, with code 0, leaving the first untouched ----------
+start "$run" "$work/second.log"
+wait_exit "$started" 20
+[ "$rc" = 0 ] || fail "second launch ended with code $rc"
+kill -0 "$first" 2>/dev/null || fail "the first instance ended"
+[ "$(xdotool search --name '^Velkora Ver ' | wc -l)" = 1 ] || fail "a second main window appeared"
+[ "$(xdotool search --name '^信息：$' | wc -l)" = 0 ] || fail "the second launch showed a message"
+
+# ---- A killed instance does not keep the next start from running ----------------------------
+kill -9 "$first"
+wait "$first" 2>/dev/null || true
+start "$run" "$work/after-crash.log"
+again=$started
+window_named '^Velkora Ver ' >/dev/null || fail "no main window after the first instance was killed"
+kill -TERM "$again"
+wait "$again" 2>/dev/null || true
+
+# ---- A database file that cannot be opened: the message, code 0, the file unchanged ---------
+run=$(new_run_dir unopenable)
+head -c 196608 /dev/zero >"$run/tamcard1.mdb"
+cp "$run/tamcard1.mdb" "$work/unopenable.orig"
+start "$run" "$work/unopenable.log"
+box=$(window_named '^信息：$') || fail "no message box"
+sleep 0.5
+import -window root "${shot%.png}-dbfail.png"
+[ -z "$(xdotool search --name '^Velkora Ver ' || true)" ] || fail "the main window appeared with an unopenable database"
+kill -0 "$started" 2>/dev/null || fail "the program ended before the message was dismissed"
+xdotool windowfocus "$box" 2>/dev/null || true
+sleep 0.2
+xdotool key Return
+wait_exit "$started" 20
+[ "$rc" = 0 ] || fail "ended with code $rc after the message"
+cmp -s "$run/tamcard1.mdb" "$work/unopenable.orig" || fail "the unopenable database file was changed"
+left=$(ls -A "$run" | tr '\n' ' ')
+[ "$left" = "skinh.she tamcard1.mdb velkora " ] || fail "run directory holds: $left"
+
+echo "PASS (screenshots: $shot, ${shot%.png}-dbfail.png)"
