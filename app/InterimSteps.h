@@ -7,12 +7,6 @@
 // A namespace of their own keeps them apart from the full implementations as those arrive.
 namespace velkora::interim {
 
-// No login password is asked for yet: every start may go on.
-class OpenLogin final : public LoginGate {
-public:
-    bool checkLoginPassword() override { return true; }
-};
-
 // No update check yet: nothing goes out to the network and start-up always goes on.
 class NoUpdateCheck final : public UpdateCheck {
 public:

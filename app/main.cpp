@@ -5,6 +5,8 @@
 #include <QFont>
 #include <QStringList>
 
+#include <chrono>
+
 #include <memory>
 #include <string>
 
@@ -15,6 +17,8 @@
 #include "mainwindow/QueryPanel.h"
 #include "mainwindow/TypingOptions.h"
 #include "mainwindow/WindowShell.h"
+#include "platform/crypto/SodiumPasswordHasher.h"
+#include "platform/files/FilePasswordRecord.h"
 #include "platform/files/IniSettings.h"
 #include "platform/files/InstanceLock.h"
 #include "platform/files/LocalFileSystem.h"
@@ -30,6 +34,7 @@
 #include "platform/qt/SystemServices.h"
 #include "platform/sqlite/SqliteConnection.h"
 #include "resources/CarriedFiles.h"
+#include "startup/LoginPassword.h"
 #include "startup/StartupSequence.h"
 
 // Xlib's macros (None, Bool, Status ...) stay out of every header above.
@@ -119,7 +124,14 @@ int main(int argc, char** argv)
     about.setOpenSite([&windowShell] { windowShell.openSite(); });
     window.connectShell(windowShell, mouseKeyboard);
 
-    OpenLogin login;
+    FilePasswordRecord passwordRecord(defaultPasswordRecordFile());
+    SodiumPasswordHasher passwordHasher;
+    LoginPassword login(passwordRecord, passwordHasher, inputBox, messages, [] {
+        return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::steady_clock::now().time_since_epoch())
+                                              .count());
+    });
+    window.hooks().changeLoginPassword = [&login] { login.changeLoginPassword(); };
     NoUpdateCheck update;
     // Without an X11 display (a pure Wayland session) both hot keys are refused and say so.
     Display* display = qtX11Display();

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "carddata/Text.h"
 #include "platform/files/AtomicFile.h"
 
 namespace velkora {
@@ -15,16 +16,18 @@ namespace fs = std::filesystem;
 
 FilePasswordRecord::FilePasswordRecord(fs::path file) : file_(std::move(file)) {}
 
-std::optional<std::string> FilePasswordRecord::read() const
+PasswordRecordText FilePasswordRecord::read() const
 {
     FileBytes contents = readFileBytes(file_);
+    if (contents.status == FileReadStatus::Missing)
+        return PasswordRecordText::absent();
     if (contents.status != FileReadStatus::Ok)
-        return std::nullopt;
+        return PasswordRecordText::unreadable();
     // The text ends at its terminating zero, as a stored string value does.
     const std::size_t zero = contents.bytes.find('\0');
     if (zero != std::string::npos)
         contents.bytes.resize(zero);
-    return std::move(contents.bytes);
+    return PasswordRecordText::present(std::move(contents.bytes));
 }
 
 bool FilePasswordRecord::write(std::string_view digest)
@@ -45,6 +48,11 @@ bool FilePasswordRecord::remove()
         ::close(dir);
     }
     return true;
+}
+
+std::string FilePasswordRecord::location() const
+{
+    return utf8ToGb(file_.string());
 }
 
 fs::path defaultPasswordRecordFile()

@@ -13,12 +13,14 @@ class FilePasswordRecord final : public PasswordRecord {
 public:
     explicit FilePasswordRecord(std::filesystem::path file);
 
-    // The file's bytes up to the first zero byte, if any; no value when there is no file or it
-    // cannot be read.
-    std::optional<std::string> read() const override;
+    // The file's bytes up to the first zero byte, if any. Absent when neither the file nor a
+    // directory on its way exists; Unreadable when it exists but cannot be read (permissions, a
+    // directory in its place, an I/O error).
+    PasswordRecordText read() const override;
     // Creates the missing directories (mode 0700) and replaces the file atomically, mode 0600.
     bool write(std::string_view digest) override;
     bool remove() override;
+    std::string location() const override;
 
     const std::filesystem::path& file() const { return file_; }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
@@ -17,6 +18,15 @@ using testing::ScopedEnv;
 using testing::TempDir;
 
 const char* const Digest = "0cc175b9c0f1b6a831c399e269772661";
+
+// The record's text, or no value when it is absent; an unreadable record fails the test.
+std::optional<std::string> text(const PasswordRecordText& record)
+{
+    EXPECT_NE(record.status, PasswordRecordText::Status::Unreadable);
+    if (record.status != PasswordRecordText::Status::Present)
+        return std::nullopt;
+    return record.text;
+}
 
 class PasswordRecordFile : public ::testing::Test {
 protected:
@@ -33,20 +43,20 @@ TEST_F(PasswordRecordFile, LivesUnderXdgConfigHome)
 
 TEST_F(PasswordRecordFile, AbsentThenDigestThenEmptyThenRemoved)
 {
-    EXPECT_EQ(record.read(), std::nullopt);
+    EXPECT_EQ(text(record.read()), std::nullopt);
 
     ASSERT_TRUE(record.write(Digest));
-    EXPECT_EQ(record.read(), Digest);
+    EXPECT_EQ(text(record.read()), Digest);
     EXPECT_EQ(testing::readBytes(pw), Digest);
     EXPECT_EQ(testing::permissions(pw), 0600u);
     EXPECT_EQ(testing::permissions(config / "tamrel studio"), 0700u);
     EXPECT_EQ(testing::permissions(config / "tamrel studio" / "vlkr"), 0700u);
 
     ASSERT_TRUE(record.write(""));
-    EXPECT_EQ(record.read(), std::optional<std::string>(""));
+    EXPECT_EQ(text(record.read()), std::optional<std::string>(""));
 
     EXPECT_TRUE(record.remove());
-    EXPECT_EQ(record.read(), std::nullopt);
+    EXPECT_EQ(text(record.read()), std::nullopt);
     EXPECT_FALSE(fs::exists(pw));
     EXPECT_TRUE(record.remove()) << "removing an absent record succeeds";
     EXPECT_EQ(TempDir::entries(config / "tamrel studio" / "vlkr"), std::set<std::string>{});
@@ -71,7 +81,7 @@ TEST_F(PasswordRecordFile, AlwaysWrittenWithModeSixHundred)
     EXPECT_EQ(testing::permissions(pw), 0600u);
     EXPECT_EQ(testing::permissions(config / "other" / "pw"), 0600u);
     EXPECT_EQ(testing::permissions(config / "other"), 0700u);
-    EXPECT_EQ(record.read(), Digest);
+    EXPECT_EQ(text(record.read()), Digest);
 }
 
 // A stored text ends at its terminating zero; anything else in the file is read exactly.
@@ -86,8 +96,24 @@ TEST_F(PasswordRecordFile, ReadsTheTextExactly)
     };
     for (const auto& [bytes, expected] : cases) {
         testing::writeBytes(pw, bytes);
-        EXPECT_EQ(record.read(), expected);
+        EXPECT_EQ(text(record.read()), expected);
     }
+}
+
+// A record that exists but cannot be read is never taken for an absent one.
+TEST_F(PasswordRecordFile, UnreadableIsToldApartFromAbsent)
+{
+    fs::create_directories(pw);
+    EXPECT_EQ(record.read().status, PasswordRecordText::Status::Unreadable) << "a directory in its place";
+    fs::remove(pw);
+
+    if (::geteuid() != 0) {
+        testing::writeBytes(pw, Digest);
+        fs::permissions(pw, fs::perms::none);
+        EXPECT_EQ(record.read().status, PasswordRecordText::Status::Unreadable) << "no permission";
+        fs::permissions(pw, fs::perms(0600));
+    }
+    EXPECT_EQ(record.location(), pw.string());
 }
 
 TEST(PasswordRecordLocation, FallsBackToHomeConfigWhenXdgConfigHomeIsUnsetOrRelative)

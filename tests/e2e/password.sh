@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The login password from the outside: set through the menu (F4) by typing into the masked
+# prompts, asked for at the next start (a wrong answer is refused, Cancel ends the program with
+# code 0 before the database is created, the right one opens the main window), and removed again
+# with spaces only, after which the program starts without a prompt.
+#
+# usage: password.sh <velkora executable>
+set -euo pipefail
+
+binary=$1
+shot=${VELKORA_E2E_SCREENSHOT:-/tmp/velkora-e2e-password.png}
+
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+e2e_begin velkora-e2e-password
+start_xvfb
+record="$XDG_CONFIG_HOME/tamrel studio/vlkr/pw"
+
+# answer REGEX KEYS...: waits for the window whose name matches, focuses it, types the text (when
+# one is given with -t TEXT) and presses the keys.
+answer() {
+    local name=$1 id
+    shift
+    id=$(window_named "$name" 30) || fail "no window named $name"
+    xdotool windowfocus --sync "$id" 2>/dev/null || true
+    sleep 0.2
+    if [ "${1:-}" = -t ]; then
+        xdotool type --delay 30 "$2"
+        shift 2
+    fi
+    [ $# -gt 0 ] && xdotool key "$@"
+    wait_for 10 window_gone "$id" || fail "window $name stayed after $*"
+}
+window_gone() { ! xdotool getwindowname "$1" >/dev/null 2>&1 || [ -z "$(xdotool search --onlyvisible --name "^$(xdotool getwindowname "$1")\$" 2>/dev/null)" ]; }
+
+# ---- Set "pa ss", confirmed by "pass" (spaces are ignored when the two are compared) ----------
+run=$(new_run_dir first)
+start "$run" "$work/first.log"
+first=$started
+main=$(window_named '^Velkora Ver ') || fail "the main window did not appear"
+wait_for 30 main_window_shown || fail "the main window was not shown"
+xdotool windowfocus --sync "$main" 2>/dev/null || true
+sleep 0.3
+xdotool key F4
+answer '^设置密码-新密码创建$' -t 'pa ss' Return
+answer '^设置密码-新密码验证$' -t 'pass' Return
+answer '^信息：$' Return
+[ -s "$record" ] || fail "no password record at $record"
+grep -q '^\$argon2id\$' "$record" || fail "the record holds no Argon2id hash: $(cat "$record")"
+grep -q 'pa ss\|pass' "$record" && fail "the record holds the password itself"
+kill -TERM "$first"
+wait_exit "$first" 20
+
+# ---- A wrong password is refused; Cancel ends the program, nothing created --------------------
+run=$(new_run_dir locked)
+start "$run" "$work/locked.log"
+locked=$started
+answer '^Velkora登陆验证系统-[0-9]+$' -t 'pass' Return
+answer '^信息：$' Return
+prompt=$(window_named '^Velkora登陆验证系统-[0-9]+$') || fail "no second prompt after the wrong password"
+[ -z "$(main_window)" ] || fail "the main window appeared before the password was given"
+import -window root "$shot"
+answer '^Velkora登陆验证系统-[0-9]+$' Escape
+wait_exit "$locked" 20
+[ "$rc" = 0 ] || fail "cancelling the login ended with code $rc"
+[ ! -e "$run/tamcard1.mdb" ] || fail "the database was created although the login was cancelled"
+
+# ---- The right password opens the main window -------------------------------------------------
+run=$(new_run_dir opened)
+start "$run" "$work/opened.log"
+opened=$started
+answer '^Velkora登陆验证系统-[0-9]+$' -t 'pa ss' Return
+wait_for 30 main_window_shown || fail "the right password did not open the main window"
+[ -e "$run/tamcard1.mdb" ] || fail "no database after the login"
+
+# ---- Spaces only remove the password: old password, then a space -------------------------------
+xdotool windowfocus --sync "$(main_window)" 2>/dev/null || true
+sleep 0.3
+xdotool key F4
+answer '^设置密码-旧密码验证$' -t 'pa ss' Return
+answer '^设置密码-新密码创建$' -t '  ' Return
+answer '^信息：$' Return
+[ ! -e "$record" ] || fail "the record is still there after removing the password"
+kill -TERM "$opened"
+wait_exit "$opened" 20
+
+start "$run" "$work/free.log"
+wait_for 30 main_window_shown || fail "without a password the main window did not appear"
+[ -z "$(xdotool search --name '^Velkora登陆验证系统' 2>/dev/null || true)" ] || fail "a prompt appeared without a password"
+echo "PASS"
