@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QStringList>
+#include <QTimer>
 
 #include <chrono>
 
@@ -32,6 +33,7 @@
 #include "platform/qt/QtTrayIcon.h"
 #include "platform/qt/StartupWarmUp.h"
 #include "platform/qt/SystemServices.h"
+#include "platform/qt/TerminationSignals.h"
 #include "platform/sqlite/SqliteConnection.h"
 #include "resources/CarriedFiles.h"
 #include "startup/LoginPassword.h"
@@ -137,6 +139,9 @@ int main(int argc, char** argv)
     Display* display = qtX11Display();
     X11HotKeys hotKeyGrabs(display);
     X11KeyTyper typer(x11DisplayName(display));
+    // Characters bound for typing are card values in a keyboard map that every client can read:
+    // they go also when the program is ended by a signal.
+    TerminationSignals termination([&typer] { typer.unbindKeycodes(); });
     QtEventPump pump;
     MainWindowVisibility visibility(window);
     HotKeyTyping hotKeys(hotKeyGrabs, typer, pump, visibility, queryPanel.loadedCard(), typingOptions);
@@ -153,5 +158,7 @@ int main(int argc, char** argv)
         return 0;
 
     window.show();
+    // What a crashed earlier run left bound, once the window is up (it costs a connection).
+    QTimer::singleShot(300, [&typer] { typer.clearStaleKeycodes(); });
     return QApplication::exec();
 }

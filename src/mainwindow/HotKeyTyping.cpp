@@ -52,18 +52,33 @@ void HotKeyTyping::typeResult()
     const int pause = options_.pauseMs();
     const int times = card_.queriedCount;
     for (int i = 0; i < times; ++i) {
-        // A reset or another card loaded during a pause leaves no answers: stop rather than type
-        // the placeholder's dashes into the other program.
-        if (card_.resultText == ResultPlaceholder)
+        if (!typeNextAnswer())
             return;
-        typeNextAnswer();
         if (pause > 0)
             pump_.waitProcessingEvents(pause);
     }
 }
 
-void HotKeyTyping::typeNextAnswer()
+bool HotKeyTyping::keysReleased()
 {
+    // The limit counts the waits asked for: events handled meanwhile only make it last longer, and
+    // the outcome does not hang on how busy the machine is.
+    for (int waited = 0; typer_.keysDown(); waited += KeyPollMs) {
+        if (waited >= KeyReleaseLimitMs)
+            return false;
+        pump_.waitProcessingEvents(KeyPollMs);
+    }
+    return true;
+}
+
+bool HotKeyTyping::typeNextAnswer()
+{
+    if (!keysReleased())
+        return false;
+    // The wait handled events: a reset or another card loaded meanwhile leaves no answers, and the
+    // placeholder's dashes are never typed into the other program.
+    if (card_.resultText == ResultPlaceholder)
+        return false;
     ++card_.nextValue;
     const std::vector<std::string> answers = splitText(card_.resultText, "\r\n\r\n");
     const int index = card_.nextValue - 1;
@@ -74,6 +89,7 @@ void HotKeyTyping::typeNextAnswer()
         card_.nextValue = 0;
     if (index >= 0 && static_cast<std::size_t>(index) < answers.size())
         typer_.typeText(answers[static_cast<std::size_t>(index)]);
+    return true;
 }
 
 } // namespace velkora

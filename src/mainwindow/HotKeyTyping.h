@@ -36,6 +36,10 @@ public:
 class KeyTyper {
 public:
     virtual ~KeyTyper() = default;
+    // Whether the user still holds down a key (the hot key itself, its Alt, any other). Nothing is
+    // typed until this turns false: a held Alt would turn the answer's digits into Alt+digit.
+    // Called over and over while the caller waits handling events, so it answers at once.
+    virtual bool keysDown() = 0;
     virtual void typeText(const std::string& gbText) = 0; // GB18030
 };
 
@@ -50,6 +54,11 @@ public:
 
 class HotKeyTyping final : public HotKeys {
 public:
+    // Typing waits for the user's keys to be released, asking every KeyPollMs, for at most
+    // KeyReleaseLimitMs; keys held longer cancel the answer, which then stays the next one.
+    static constexpr int KeyPollMs = 5;
+    static constexpr int KeyReleaseLimitMs = 2000;
+
     // `card` and `options` belong to the query panel; the typing reads them and advances the
     // card's next-value counter.
     HotKeyTyping(HotKeyRegistrar& registrar, KeyTyper& typer, EventPump& pump, ToggledWindow& window,
@@ -71,7 +80,8 @@ private:
         std::function<void()> callback;
     };
 
-    void typeNextAnswer();
+    bool keysReleased();
+    bool typeNextAnswer();
 
     HotKeyRegistrar& registrar_;
     KeyTyper& typer_;

@@ -5,15 +5,19 @@
 # full-input box ticked by a click is written to config.ini at once and the next press types the
 # rest of the cycle and wraps, with the chosen pause between the answers; Ctrl+F12 hides and shows
 # the main window and ALT+P works while it is hidden. Then, with Ctrl+F12 held by another client,
-# start-up shows its message, and once that is dismissed ALT+P still types.
+# start-up shows its message, and once that is dismissed ALT+P still types. The character that the
+# keyboard lacks (密) is bound for typing only while the target reads it: it is gone from the
+# keyboard map after typing, after the program is ended by SIGTERM while it is bound, and at the
+# next start after a crashed run left it bound.
 #
-# usage: hotkeys.sh <velkora executable> <card database maker> <type target> <key grabber>
+# usage: hotkeys.sh <velkora executable> <card database maker> <type target> <key grabber> <keymap>
 set -euo pipefail
 
 binary=$1
 make_card_db=$2
 type_target=$3
 grab_key=$4
+keymap=$5
 shot=${VELKORA_E2E_SCREENSHOT:-/tmp/velkora-e2e-hotkeys.png}
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -101,11 +105,11 @@ query_card() {
     wait_for 15 answers_shown || fail "the query did not show answers"
 }
 
-# start_target NAME: the type target, a separate program whose window takes the keyboard focus and
-# records each character it receives; sets $target_out.
+# start_target NAME [--qt]: the type target, a separate program whose window takes the keyboard
+# focus and records each character it receives; sets $target_out.
 start_target() {
     target_out="$work/$1.out"
-    "$type_target" >"$target_out" 2>"$work/$1.log" &
+    "$type_target" ${2:-} >"$target_out" 2>"$work/$1.log" &
     target_pid=$!
     pids+=("$target_pid")
     wait_for 15 grep -q '^ready ' "$target_out" || fail "the type target did not take the focus"
@@ -121,6 +125,13 @@ press_expect() {
     xdotool key "$1"
     wait_for 15 typed_is "$2" || fail "$3: the target received '$(typed)', not '$2'"
 }
+
+# The keyboard map: whether any keycode holds 密 (U+5BC6), and whether keycodes are listed as bound
+# for typing on the root window.
+mi_keysym=0x1005bc6
+mi_bound() { "$keymap" | grep -qi " $mi_keysym\b"; }
+keycodes_listed() { xprop -root _VELKORA_TYPING_KEYCODES 2>/dev/null | grep -q ' = '; }
+keymap_clean() { ! mi_bound && ! keycodes_listed; }
 
 # ---- A card on file, queried through the window ----------------------------------------------
 run=$(new_card_run_dir first)
@@ -167,8 +178,29 @@ xdotool key ctrl+F12
 wait_for 10 main_window_shown || fail "a second Ctrl+F12 did not show the main window"
 sleep 0.5
 [ "$(typed)" = "$expected" ] || fail "the target received '$(typed)' after the last press, not '$expected'"
-kill -TERM "$program" "$target_pid"
+
+# ---- The keyboard map after typing and after SIGTERM -------------------------------------------
+# This target takes no part in the ping that tells when a program has read its keys, so 密 goes
+# after a short grace.
+wait_for 10 keymap_clean || fail "密 stayed in the keyboard map after typing: $("$keymap" | grep -i " $mi_keysym")"
+kill -TERM "$target_pid"
+# A Qt target that is stopped cannot read its keys nor answer the ping: 密 stays bound, and
+# SIGTERM to the program now must still take it out of the keyboard map.
+start_target target-stopped --qt
+kill -STOP "$target_pid"
+xdotool key alt+p
+wait_for 10 mi_bound || fail "typing did not bind 密 for the stopped target"
+keycodes_listed || fail "the keycode bound for typing is not listed on the root window"
+kill -TERM "$program"
 wait_exit "$program" 20
+[ "$rc" = 143 ] || fail "the program ended with $rc after SIGTERM, not by the signal"
+keymap_clean || fail "密 stayed in the keyboard map after SIGTERM"
+kill -CONT "$target_pid"
+kill -TERM "$target_pid"
+
+# ---- A crash left 密 bound: the next start clears it --------------------------------------------
+"$keymap" crashed "$mi_keysym" >/dev/null || fail "could not bind 密 as a crashed run would"
+mi_bound || fail "密 was not bound"
 
 # ---- Ctrl+F12 held by another client: the message, then ALT+P still works ----------------------
 "$grab_key" ctrl+F12 >"$work/grabber.out" 2>"$work/grabber.log" &
@@ -185,6 +217,7 @@ xdotool windowfocus "$box" 2>/dev/null || true
 sleep 0.2
 xdotool key Return
 wait_for 30 main_window_shown || fail "no main window after the message was dismissed"
+wait_for 10 keymap_clean || fail "the start did not clear what the crashed run left bound"
 [ -z "$(xdotool search --name '^热键冲突，被其他程序占用！$' 2>/dev/null || true)" ] ||
     fail "a second message appeared: ALT+P was refused too"
 query_card

@@ -88,6 +88,15 @@ X11HotKeys::X11HotKeys(Display* display) : display_(display)
         root_ = DefaultRootWindow(display_);
         lockMask_ = LockMask;
         numLockMask_ = modifierMaskOf(display_, XK_Num_Lock, Mod2Mask);
+        // Repeats as presses without releases; Qt asks the same for its connection.
+        Bool supported = False;
+        detectableRepeat_ = XkbSetDetectableAutoRepeat(display_, True, &supported) && supported;
+        if (XkbDescPtr keyboard = XkbAllocKeyboard()) {
+            if (XkbGetControls(display_, XkbRepeatKeysMask, keyboard) == Success && keyboard->ctrls &&
+                keyboard->ctrls->repeat_delay > 0)
+                repeatDelay_ = keyboard->ctrls->repeat_delay;
+            XkbFreeKeyboard(keyboard, XkbAllComponentsMask, True);
+        }
     }
     if (QCoreApplication* app = QCoreApplication::instance()) {
         app->installNativeEventFilter(this);
@@ -158,13 +167,37 @@ bool X11HotKeys::nativeEventFilter(const QByteArray& eventType, void* message, q
     if (eventType != "xcb_generic_event_t")
         return false;
     auto* event = static_cast<xcb_generic_event_t*>(message);
-    if ((event->response_type & 0x7f) != XCB_KEY_PRESS)
+    const auto type = event->response_type & 0x7f;
+    if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;
-    auto* press = reinterpret_cast<xcb_key_press_event_t*>(event);
-    return keyPressed(press->event, press->detail, press->state);
+    auto* key = reinterpret_cast<xcb_key_press_event_t*>(event); // a release has the same layout
+    if (type == XCB_KEY_RELEASE)
+        return keyReleased(key->event, key->detail, key->time);
+    return keyPressed(key->event, key->detail, key->state, key->time);
 }
 
-bool X11HotKeys::keyPressed(unsigned long window, unsigned int keycode, unsigned int state)
+bool X11HotKeys::isRepeat(const KeyState& key, unsigned long time) const
+{
+    if (!detectableRepeat_ && key.releasedAt == time && time != 0)
+        return true; // the release half of a repeat pair came just before, at the same moment
+    // A key that is still down repeats at least every repeat delay; a press after a longer gap is
+    // a new one, should a release ever have gone missing.
+    return key.down && time - key.pressedAt <= repeatDelay_ + 200;
+}
+
+bool X11HotKeys::keyReleased(unsigned long window, unsigned int keycode, unsigned long time)
+{
+    if (window != root_)
+        return false;
+    auto key = keys_.find(keycode);
+    if (key == keys_.end())
+        return false;
+    key->second.down = false;
+    key->second.releasedAt = time;
+    return true;
+}
+
+bool X11HotKeys::keyPressed(unsigned long window, unsigned int keycode, unsigned int state, unsigned long time)
 {
     if (window != root_)
         return false;
@@ -173,6 +206,12 @@ bool X11HotKeys::keyPressed(unsigned long window, unsigned int keycode, unsigned
     for (const Grab& grab : grabs_) {
         if (grab.keycode != keycode || grab.modifiers != pressed)
             continue;
+        KeyState& key = keys_[keycode];
+        const bool repeat = isRepeat(key, time);
+        key.down = true;
+        key.pressedAt = time;
+        if (repeat)
+            return true;
         if (!dispatch_)
             return false;
         // Run the hot key's action from the event loop, not from inside the X event handling: the

@@ -2,12 +2,16 @@
 // System-wide hot keys on X11: a passive grab of the key combination on the root window, taken
 // four times so that Num Lock and Caps Lock do not matter (plain, Num Lock, Caps Lock, both). The
 // presses arrive on the Qt application's X connection and are picked out by a native event filter
-// before Qt sees them.
+// before Qt sees them. A hot key held down is one press: the presses that the keyboard's
+// auto-repeat adds are dropped, whether the server reports them as presses alone (detectable
+// auto-repeat, asked for here as Qt does) or, where the server cannot, as release and press pairs
+// with one timestamp.
 
 #include <QAbstractNativeEventFilter>
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,9 +52,11 @@ public:
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
-    // A key press on `window` with X `keycode` and modifier `state`: true when it was a hot key and
-    // went to the dispatcher.
-    bool keyPressed(unsigned long window, unsigned int keycode, unsigned int state);
+    // A key press on `window` with X `keycode`, modifier `state` and server `time`: true when it was
+    // a hot key (handed to the dispatcher unless it was the auto-repeat of a held one).
+    bool keyPressed(unsigned long window, unsigned int keycode, unsigned int state, unsigned long time);
+    // A key release; true when it ends the press of a hot key.
+    bool keyReleased(unsigned long window, unsigned int keycode, unsigned long time);
 
 private:
     struct Grab {
@@ -59,6 +65,14 @@ private:
         unsigned int modifiers;
     };
 
+    // The state of a grabbed key as its events tell it.
+    struct KeyState {
+        bool down = false;
+        unsigned long pressedAt = 0;  // the last press, first or repeated
+        unsigned long releasedAt = 0; // the last release
+    };
+
+    bool isRepeat(const KeyState& key, unsigned long time) const;
     bool grabAll(unsigned int keycode, unsigned int modifiers);
     void ungrabAll(unsigned int keycode, unsigned int modifiers);
     unsigned int ignoredModifiers() const { return lockMask_ | numLockMask_; }
@@ -68,6 +82,9 @@ private:
     unsigned int lockMask_ = 0;
     unsigned int numLockMask_ = 0;
     std::vector<Grab> grabs_;
+    std::map<unsigned int, KeyState> keys_; // by keycode
+    unsigned long repeatDelay_ = 660;       // ms before a held key repeats
+    bool detectableRepeat_ = false;         // repeats come without releases
     std::function<bool(int)> dispatch_;
     bool filterInstalled_ = false;
 };

@@ -1,10 +1,14 @@
 #include "platform/x11/X11KeyTyper.h"
 
 #include <algorithm>
-#include <thread>
 #include <vector>
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <locale.h>
@@ -50,6 +54,55 @@ KeySym keysymOf(char32_t c)
     return c < 0x100 ? static_cast<KeySym>(c) : static_cast<KeySym>(0x01000000 + c);
 }
 
+// X errors of the requests in its scope are ignored instead of ending the program: the focused
+// window may be gone by the time it is asked about. GUI thread only.
+class IgnoreXErrors {
+public:
+    explicit IgnoreXErrors(Display* display) : display_(display)
+    {
+        XSync(display_, False); // earlier errors still go to the handler they belong to
+        previous_ = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
+    ~IgnoreXErrors()
+    {
+        XSync(display_, False);
+        XSetErrorHandler(previous_);
+    }
+    IgnoreXErrors(const IgnoreXErrors&) = delete;
+    IgnoreXErrors& operator=(const IgnoreXErrors&) = delete;
+
+private:
+    Display* display_;
+    XErrorHandler previous_ = nullptr;
+};
+
+// Whether `keycode` holds one character of a kind that typing binds (Latin-1 or Unicode) and
+// nothing else, but for the capital that the server adds to a small letter: what a binding of ours
+// looks like, unlike any key of a keyboard layout but the plainest.
+bool looksLikeOurBinding(Display* display, unsigned int keycode)
+{
+    int perKeycode = 0;
+    KeySym* syms = XGetKeyboardMapping(display, static_cast<KeyCode>(keycode), 1, &perKeycode);
+    if (!syms)
+        return false;
+    KeySym only = NoSymbol;
+    bool single = true;
+    for (int i = 0; i < perKeycode && single; ++i) {
+        if (syms[i] == NoSymbol || syms[i] == only)
+            continue;
+        KeySym lower = NoSymbol, upper = NoSymbol;
+        if (only != NoSymbol)
+            XConvertCase(only, &lower, &upper);
+        if (only == NoSymbol)
+            only = syms[i];
+        else if (syms[i] != upper || upper == only)
+            single = false;
+    }
+    XFree(syms);
+    const bool character = (only >= 0x20 && only < 0x100) || (only >= 0x01000020 && only <= 0x0110FFFF);
+    return single && character;
+}
+
 // libxdo reads the text as multibyte characters of the current locale; the text is UTF-8 whatever
 // the user's locale is, so the typing thread reads it in C.UTF-8 for the duration.
 class Utf8LocaleScope {
@@ -76,9 +129,8 @@ private:
 
 } // namespace
 
-X11KeyTyper::X11KeyTyper(const std::string& displayName, std::chrono::microseconds characterDelay,
-                         std::chrono::milliseconds releaseWait)
-    : displayName_(displayName), characterDelay_(characterDelay), releaseWait_(releaseWait)
+X11KeyTyper::X11KeyTyper(const std::string& displayName, std::chrono::microseconds characterDelay)
+    : displayName_(displayName), characterDelay_(characterDelay)
 {
 }
 
@@ -98,6 +150,14 @@ void X11KeyTyper::connect()
         display_ = nullptr;
         return;
     }
+    listAtom_ = XInternAtom(display_, "_VELKORA_TYPING_KEYCODES", False);
+    protocolsAtom_ = XInternAtom(display_, "WM_PROTOCOLS", False);
+    pingAtom_ = XInternAtom(display_, "_NET_WM_PING", False);
+    if (QCoreApplication::instance()) {
+        unbindTimer_ = std::make_unique<QTimer>();
+        unbindTimer_->setInterval(20);
+        QObject::connect(unbindTimer_.get(), &QTimer::timeout, [this] { pollUnbind(); });
+    }
     reloadKeymap();
 }
 
@@ -109,13 +169,8 @@ bool X11KeyTyper::available()
 
 X11KeyTyper::~X11KeyTyper()
 {
-    if (display_) {
-        for (const auto& [c, binding] : bindings_) {
-            KeySym none = NoSymbol;
-            XChangeKeyboardMapping(display_, static_cast<int>(binding.keycode), 1, &none, 1);
-        }
-        XSync(display_, False);
-    }
+    unbindKeycodes();
+    unbindTimer_.reset();
     if (xdo_)
         xdo_free(xdo_);
     if (display_)
@@ -141,7 +196,7 @@ void X11KeyTyper::reloadKeymap()
     }
 }
 
-bool X11KeyTyper::keymapChanged()
+bool X11KeyTyper::readEvents()
 {
     bool changed = false;
     while (XPending(display_)) {
@@ -149,8 +204,146 @@ bool X11KeyTyper::keymapChanged()
         XNextEvent(display_, &event);
         if (event.type == MappingNotify && event.xmapping.request != MappingPointer)
             changed = true;
+        else if (event.type == ClientMessage && event.xclient.message_type == protocolsAtom_ &&
+                 event.xclient.format == 32 && static_cast<unsigned long>(event.xclient.data.l[0]) == pingAtom_ &&
+                 pingSerial_ != 0 && event.xclient.data.l[3] == pingSerial_)
+            answered_ = true;
     }
     return changed;
+}
+
+void X11KeyTyper::listKeycodes()
+{
+    const Window root = DefaultRootWindow(display_);
+    if (bindings_.empty()) {
+        XDeleteProperty(display_, root, listAtom_);
+        return;
+    }
+    std::vector<long> keycodes;
+    for (const auto& [c, binding] : bindings_)
+        keycodes.push_back(static_cast<long>(binding.keycode));
+    XChangeProperty(display_, root, listAtom_, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(keycodes.data()), static_cast<int>(keycodes.size()));
+}
+
+void X11KeyTyper::unbindKeycodes()
+{
+    if (unbindTimer_)
+        unbindTimer_->stop();
+    if (!display_)
+        return;
+    if (pingSerial_ != 0) {
+        XSelectInput(display_, DefaultRootWindow(display_), NoEventMask);
+        pingSerial_ = 0;
+    }
+    if (bindings_.empty())
+        return;
+    for (const auto& [c, binding] : bindings_) {
+        KeySym none = NoSymbol;
+        XChangeKeyboardMapping(display_, static_cast<int>(binding.keycode), 1, &none, 1);
+    }
+    bindings_.clear();
+    listKeycodes();
+    XSync(display_, False);
+}
+
+void X11KeyTyper::clearStaleKeycodes()
+{
+    connect();
+    if (!display_)
+        return;
+    const Window root = DefaultRootWindow(display_);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, root, listAtom_, 0, 1024, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &data) != Success)
+        return;
+    bool cleared = false;
+    if (data && type == XA_CARDINAL && format == 32) {
+        const long* keycodes = reinterpret_cast<const long*>(data);
+        int low = 0, high = 0;
+        XDisplayKeycodes(display_, &low, &high);
+        for (unsigned long i = 0; i < count; ++i) {
+            const long code = keycodes[i];
+            const bool ours = std::any_of(bindings_.begin(), bindings_.end(),
+                                          [code](const auto& b) { return b.second.keycode == code; });
+            if (ours || code < low || code > high || !looksLikeOurBinding(display_, static_cast<unsigned int>(code)))
+                continue;
+            KeySym none = NoSymbol;
+            XChangeKeyboardMapping(display_, static_cast<int>(code), 1, &none, 1);
+            cleared = true;
+        }
+    }
+    if (data)
+        XFree(data);
+    listKeycodes();
+    XSync(display_, False);
+    if (cleared && readEvents())
+        reloadKeymap();
+}
+
+void X11KeyTyper::pingTarget()
+{
+    const Window root = DefaultRootWindow(display_);
+    Window target = 0;
+    {
+        IgnoreXErrors ignore(display_);
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display_, &focus, &revert);
+        // The focus may sit on a child of the top-level window that takes part in the ping.
+        for (Window w = focus; w > PointerRoot && w != root && !target;) {
+            Atom* protocols = nullptr;
+            int count = 0;
+            if (XGetWMProtocols(display_, w, &protocols, &count)) {
+                if (std::find(protocols, protocols + count, static_cast<Atom>(pingAtom_)) != protocols + count)
+                    target = w;
+                XFree(protocols);
+            }
+            Window rootOfTree = 0, parent = 0;
+            Window* children = nullptr;
+            unsigned int childCount = 0;
+            if (!XQueryTree(display_, w, &rootOfTree, &parent, &children, &childCount))
+                break;
+            if (children)
+                XFree(children);
+            w = parent;
+        }
+        if (!target)
+            return;
+        // The answer goes to the root window, for those who listen to its substructure (GTK, as the
+        // window manager protocol has it) or to its structure (Qt).
+        XSelectInput(display_, root, SubstructureNotifyMask | StructureNotifyMask);
+        static long serial = 0x5600;
+        pingSerial_ = ++serial;
+        XEvent ping{};
+        ping.xclient.type = ClientMessage;
+        ping.xclient.window = target;
+        ping.xclient.message_type = protocolsAtom_;
+        ping.xclient.format = 32;
+        ping.xclient.data.l[0] = static_cast<long>(pingAtom_);
+        // No timestamp of ours (a program may take it as the time of its latest event); the
+        // answer is told from others by the number in the free fourth field, which comes back.
+        ping.xclient.data.l[1] = CurrentTime;
+        ping.xclient.data.l[2] = static_cast<long>(target);
+        ping.xclient.data.l[3] = pingSerial_;
+        XSendEvent(display_, target, False, NoEventMask, &ping);
+    }
+}
+
+void X11KeyTyper::pollUnbind()
+{
+    if (!display_ || bindings_.empty()) {
+        unbindKeycodes();
+        return;
+    }
+    if (readEvents())
+        reloadKeymap();
+    const auto waited = std::chrono::steady_clock::now() - typedAt_;
+    if (answered_ || waited >= (pingSerial_ != 0 ? LongestUnbind : UnansweredUnbind))
+        unbindKeycodes();
 }
 
 bool X11KeyTyper::typable(char32_t c) const
@@ -199,6 +392,7 @@ void X11KeyTyper::bindMissing(const std::u32string& text)
     if (!spare.empty())
         spare.erase(spare.begin()); // leave the scratch key to others
 
+    std::u32string added;
     for (char32_t c : missing) {
         unsigned int keycode = 0;
         if (!spare.empty()) {
@@ -217,27 +411,24 @@ void X11KeyTyper::bindMissing(const std::u32string& text)
             keycode = oldest->second.keycode;
             bindings_.erase(oldest);
         }
-        KeySym sym = keysymOf(c);
-        XChangeKeyboardMapping(display_, static_cast<int>(keycode), 1, &sym, 1);
         bindings_[c] = {keycode, typings_};
+        added += c;
+    }
+    // Listed before they are bound, so that no crash can leave one bound and unlisted.
+    listKeycodes();
+    for (char32_t c : added) {
+        KeySym sym = keysymOf(c);
+        XChangeKeyboardMapping(display_, static_cast<int>(bindings_[c].keycode), 1, &sym, 1);
     }
     XSync(display_, False);
-    keymapChanged(); // our own change
+    readEvents(); // our own change
     reloadKeymap();
 }
 
-bool X11KeyTyper::waitForKeysReleased(std::chrono::milliseconds limit)
+bool X11KeyTyper::keysDown()
 {
     connect();
-    if (!display_)
-        return true;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (anyKeyDown(display_)) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(4));
-    }
-    return true;
+    return display_ && anyKeyDown(display_);
 }
 
 void X11KeyTyper::typeText(const std::string& gbText)
@@ -246,8 +437,7 @@ void X11KeyTyper::typeText(const std::string& gbText)
     if (!xdo_ || gbText.empty())
         return;
     ++typings_;
-    waitForKeysReleased(releaseWait_);
-    if (keymapChanged())
+    if (readEvents())
         reloadKeymap();
     if (!xdo_)
         return;
@@ -270,6 +460,17 @@ void X11KeyTyper::typeText(const std::string& gbText)
     if (capsLocked)
         XkbLockModifiers(display_, XkbUseCoreKbd, LockMask, LockMask);
     XSync(display_, False);
+
+    if (bindings_.empty())
+        return;
+    // The bound keycodes go back once the target has handled the keys: it answers the ping after
+    // them. Without an event loop they stay until the next call or the end.
+    pingSerial_ = 0;
+    answered_ = false;
+    pingTarget();
+    typedAt_ = std::chrono::steady_clock::now();
+    if (unbindTimer_)
+        unbindTimer_->start();
 }
 
 } // namespace velkora

@@ -1,22 +1,30 @@
 #pragma once
 // Types text into the window that has the keyboard focus, through the XTest extension (libxdo), on
-// a connection of its own. Before typing it waits until the user has let go of every key, so that
-// the Alt of ALT+P neither turns digits into Alt+digit nor keeps the keyboard grabbed.
+// a connection of its own. keysDown() tells the caller when the user has let go of every key, so
+// that the Alt of ALT+P neither turns digits into Alt+digit nor keeps the keyboard grabbed.
 //
 // A character that no key of the keyboard produces (Chinese, mostly) is first given a spare
-// keycode, all of the answer's at once, and keeps it: a program reads the new keyboard mapping when
-// it gets to the key event, however late. Rebinding one scratch keycode per character, as libxdo
-// does on its own, loses characters in programs that fetch the mapping more slowly than the next
-// character rebinds it.
+// keycode, all of the answer's at once, and keeps it while the target reads it: a program reads
+// the new keyboard mapping when it gets to the key event, however late. Rebinding one scratch
+// keycode per character, as libxdo does on its own, loses characters in programs that fetch the
+// mapping more slowly than the next character rebinds it.
+//
+// The keyboard mapping is readable by every client of the display, and these characters are card
+// values: the keycodes are given back as soon as the target has handled the typed keys (it answers
+// a _NET_WM_PING sent after them, which it handles after them), at the latest after a few seconds,
+// and when the typer ends. The keycodes in use are listed on the root window (numbers only), so
+// that the next start clears what a crash left bound.
 
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "mainwindow/HotKeyTyping.h"
 
 typedef struct _XDisplay Display;
+class QTimer;
 struct xdo;
 
 namespace velkora {
@@ -25,23 +33,33 @@ class X11KeyTyper final : public KeyTyper {
 public:
     // Pause after each typed character, for programs that take keys slowly.
     static constexpr std::chrono::microseconds DefaultCharacterDelay{1000};
-    static constexpr std::chrono::milliseconds DefaultReleaseWait{2000};
+    // How long the spare keycodes stay bound after typing when the target does not answer the ping
+    // (it does not take part, or it is busy).
+    static constexpr std::chrono::milliseconds UnansweredUnbind{1000};
+    static constexpr std::chrono::milliseconds LongestUnbind{5000};
 
     // `displayName` as x11DisplayName() gives it; empty or unreachable: typing does nothing. The
     // connection is opened when it is first needed, so that it costs nothing at start-up.
     explicit X11KeyTyper(const std::string& displayName,
-                         std::chrono::microseconds characterDelay = DefaultCharacterDelay,
-                         std::chrono::milliseconds releaseWait = DefaultReleaseWait);
+                         std::chrono::microseconds characterDelay = DefaultCharacterDelay);
     ~X11KeyTyper() override; // gives the spare keycodes back
     X11KeyTyper(const X11KeyTyper&) = delete;
     X11KeyTyper& operator=(const X11KeyTyper&) = delete;
 
     bool available();
 
+    bool keysDown() override;
     void typeText(const std::string& gbText) override;
 
-    // Polls the keyboard until no key is down or `limit` has passed; true when all keys are up.
-    bool waitForKeysReleased(std::chrono::milliseconds limit);
+    // Gives back every spare keycode bound by this typer now. Safe to call at any time, also from
+    // the handler of a termination signal's notification (on the GUI thread).
+    void unbindKeycodes();
+    // Clears the keycodes that an earlier run listed on the root window and left bound.
+    void clearStaleKeycodes();
+    // Handles the target's answer and the timer that give the keycodes back; the Qt event loop
+    // calls it on its own, tests may call it to drive it.
+    void pollUnbind();
+    bool hasBoundKeycodes() const { return !bindings_.empty(); }
 
 private:
     struct Binding {
@@ -50,7 +68,9 @@ private:
     };
 
     void connect();
-    bool keymapChanged();
+    bool readEvents(); // true when the keyboard mapping changed
+    void listKeycodes();
+    void pingTarget();
     void reloadKeymap();
     void bindMissing(const std::u32string& text);
     bool typable(char32_t c) const;
@@ -60,9 +80,15 @@ private:
     Display* display_ = nullptr;
     xdo* xdo_ = nullptr;
     std::chrono::microseconds characterDelay_;
-    std::chrono::milliseconds releaseWait_;
     std::map<char32_t, Binding> bindings_; // characters given a spare keycode
     std::uint64_t typings_ = 0;
+    unsigned long listAtom_ = 0;     // the root window property listing our keycodes
+    unsigned long protocolsAtom_ = 0;
+    unsigned long pingAtom_ = 0;
+    long pingSerial_ = 0;            // of the ping awaited, 0 for none
+    bool answered_ = false;
+    std::chrono::steady_clock::time_point typedAt_{};
+    std::unique_ptr<QTimer> unbindTimer_;
 };
 
 } // namespace velkora

@@ -5,7 +5,9 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -24,6 +26,7 @@
 
 // Last: the X headers define macros such as None and Status.
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
@@ -133,6 +136,23 @@ std::string toUtf8(const std::u32string& text)
         }
     }
     return out;
+}
+
+// The keycodes that typing lists on the root window as bound by it.
+std::vector<long> listedKeycodes(Display* display)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, "_VELKORA_TYPING_KEYCODES", False),
+                       0, 1024, False, XA_CARDINAL, &type, &format, &count, &after, &data);
+    std::vector<long> keycodes;
+    if (data && format == 32)
+        keycodes.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+    if (data)
+        XFree(data);
+    return keycodes;
 }
 
 bool capsLocked(Display* display)
@@ -293,7 +313,27 @@ TEST_P(X11Typing, ManyCharactersMissingFromTheKeyboardArriveAtFullSpeed)
     EXPECT_EQ(target.receiveText(sent, 3000ms), sent);
 }
 
-TEST(X11KeyTyper, TheSpareKeycodesAreGivenBack)
+// The keyboard map is readable by every client, and the bound characters are card values: they are
+// unbound once the target has handled the keys (a Qt target answers a ping sent after them; the
+// plain Xlib one does not take part and gets a short grace), and when the typer ends.
+TEST_P(X11Typing, BoundCharactersLeaveTheKeyboardMapOnceTheTargetHasThem)
+{
+    Display* display = qtX11Display();
+    const int emptyBefore = emptyKeycodes(display);
+    typer.typeText(utf8ToGb("甲乙丙"));
+    EXPECT_EQ(emptyKeycodes(display), emptyBefore - 3);
+    EXPECT_EQ(listedKeycodes(display).size(), 3u);
+    EXPECT_TRUE(processUntil([&] { return emptyKeycodes(display) == emptyBefore; }, 8000ms));
+    EXPECT_TRUE(listedKeycodes(display).empty());
+    EXPECT_EQ(target.receiveText("甲乙丙"), "甲乙丙");
+
+    // Typed again, the characters are bound afresh.
+    typer.typeText(utf8ToGb("乙丁"));
+    EXPECT_EQ(target.receiveText("乙丁"), "乙丁");
+    EXPECT_TRUE(processUntil([&] { return emptyKeycodes(display) == emptyBefore; }, 8000ms));
+}
+
+TEST(X11KeyTyper, TheSpareKeycodesAreGivenBackAtTheEnd)
 {
     Display* display = qtX11Display();
     const int emptyBefore = emptyKeycodes(display);
@@ -303,20 +343,43 @@ TEST(X11KeyTyper, TheSpareKeycodesAreGivenBack)
         EXPECT_EQ(emptyKeycodes(display), emptyBefore - 3);
     }
     EXPECT_EQ(emptyKeycodes(display), emptyBefore);
+    EXPECT_TRUE(listedKeycodes(display).empty());
 }
 
-TEST_P(X11Typing, TypingWaitsUntilTheHeldKeysAreReleased)
+// A run that crashed left characters bound and listed. The next typer clears those, and only
+// those that still look like its bindings: a listed keycode that has become a key of the layout
+// again stays as it is.
+TEST(X11KeyTyper, StaleBindingsOfACrashedRunAreClearedAtStart)
 {
-    ASSERT_EQ(runProgram({"xdotool", "keydown", "alt"}), 0);
-    pid_t releaser = spawnWithPipe({"xdotool", "sleep", "0.2", "keyup", "alt"}, nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    typer.typeText("12");
-    const auto waited = std::chrono::steady_clock::now() - start;
-    int status = 0;
-    waitpid(releaser, &status, 0);
+    OtherClient crashed;
+    Display* other = crashed.display;
+    const int emptyBefore = emptyKeycodes(other);
+    int low = 0, high = 0;
+    XDisplayKeycodes(other, &low, &high);
+    const KeyCode digitOne = XKeysymToKeycode(other, XK_1); // 1 and !
+    std::vector<int> spare;
+    for (int code = high; code >= low && spare.size() < 2; --code) {
+        int perKeycode = 0;
+        KeySym* syms = XGetKeyboardMapping(other, static_cast<KeyCode>(code), 1, &perKeycode);
+        if (std::all_of(syms, syms + perKeycode, [](KeySym sym) { return sym == NoSymbol; }))
+            spare.push_back(code);
+        XFree(syms);
+    }
+    ASSERT_EQ(spare.size(), 2u);
+    KeySym stale[] = {0x01005bc6, XK_eacute}; // 密, é
+    const long listed[] = {spare[0], spare[1], digitOne, high + 5};
+    XChangeKeyboardMapping(other, spare[0], 1, &stale[0], 1);
+    XChangeKeyboardMapping(other, spare[1], 1, &stale[1], 1);
+    XChangeProperty(other, DefaultRootWindow(other), XInternAtom(other, "_VELKORA_TYPING_KEYCODES", False),
+                    XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(listed), 4);
+    XSync(other, False);
+    ASSERT_EQ(emptyKeycodes(other), emptyBefore - 2);
 
-    EXPECT_EQ(target.receiveText("12"), "12") << "no Alt+digit";
-    EXPECT_GE(waited, 150ms);
+    X11KeyTyper typer(x11DisplayName(qtX11Display()));
+    typer.clearStaleKeycodes();
+    EXPECT_EQ(emptyKeycodes(other), emptyBefore);
+    EXPECT_EQ(XKeysymToKeycode(other, XK_1), digitOne) << "a key of the layout is left alone";
+    EXPECT_TRUE(listedKeycodes(other).empty());
 }
 
 TEST_P(X11Typing, CapsLockNeitherChangesTheLettersNorIsLost)
@@ -397,6 +460,52 @@ TEST_F(AltPEndToEnd, SinglePressesCycleAndFullInputTypesTheRest)
     pressAndReceive("ctrl+F12", "");
     EXPECT_TRUE(processUntil([&] { return !window.visible; }));
     EXPECT_EQ(target.drain(200ms), "");
+}
+
+// The user's keys: a held hot key is one press however long the keyboard repeats it; a held Alt
+// holds the typing back while the program goes on handling events, and held too long it cancels
+// the answer without moving on to the next one.
+TEST_F(AltPEndToEnd, AHeldHotKeyIsOnePressAndHeldKeysHoldTheTypingBack)
+{
+    options.fullInputClicked(false);
+    int ticksWhileHeld = 0;
+    QTimer clock;
+    QObject::connect(&clock, &QTimer::timeout, [&] { ticksWhileHeld += typer.keysDown(); });
+    clock.start(50);
+    const auto received = [&](const std::string& expected) {
+        std::string got;
+        processUntil([&] {
+            got += target.drain(5ms);
+            return got.size() >= expected.size();
+        }, 6000ms);
+        return got;
+    };
+
+    // Held for a second and a half: the keyboard repeats P many times over.
+    ASSERT_EQ(runProgram({"xdotool", "keydown", "alt+p", "sleep", "1.5", "keyup", "p", "alt"}), 0);
+    EXPECT_EQ(received("12"), "12");
+    settle(500ms);
+    EXPECT_EQ(target.drain(300ms), "") << "one answer for one press";
+    EXPECT_EQ(card.nextValue, 1);
+
+    // Alt still held after ALT+P: nothing is typed until it is let go (a character typed with Alt
+    // down comes with the mark "[M]"), and the event loop goes on meanwhile. The keys are let go
+    // by another process, since this thread is the one that waits.
+    pid_t user = spawnWithPipe({"xdotool", "keydown", "alt", "key", "p", "sleep", "0.6", "keyup", "alt"}, nullptr);
+    ticksWhileHeld = 0;
+    EXPECT_EQ(received("34"), "34");
+    EXPECT_GT(ticksWhileHeld, 3) << "the event loop stood still during the wait";
+    EXPECT_EQ(card.nextValue, 2);
+    waitpid(user, nullptr, 0);
+
+    // Held past the limit: the answer is dropped and stays the next one.
+    user = spawnWithPipe({"xdotool", "keydown", "alt", "key", "p", "sleep",
+                          std::to_string(HotKeyTyping::KeyReleaseLimitMs / 1000.0 + 1), "keyup", "alt"},
+                         nullptr);
+    processUntil([&] { return waitpid(user, nullptr, WNOHANG) == user; }, 10000ms);
+    EXPECT_EQ(target.drain(500ms), "");
+    EXPECT_EQ(card.nextValue, 2);
+    EXPECT_EQ(pressAndReceive("alt+p", "56"), "56");
 }
 
 } // namespace

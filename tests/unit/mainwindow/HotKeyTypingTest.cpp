@@ -21,7 +21,16 @@ using Log = std::vector<std::string>;
 class FakeTyper : public KeyTyper {
 public:
     explicit FakeTyper(Log& log) : log_(log) {}
+    bool keysDown() override
+    {
+        if (heldPolls == 0)
+            return false;
+        if (heldPolls > 0)
+            --heldPolls;
+        return true;
+    }
     void typeText(const std::string& gbText) override { log_.push_back(u8(gbText)); }
+    int heldPolls = 0; // how many more times keysDown() answers true; negative: keys never let go
 
 private:
     Log& log_;
@@ -190,6 +199,67 @@ TEST_F(HotKeyTypingTest, AResetDuringAFullInputPauseStopsTheRunInsteadOfTypingDa
         card.nextValue = 0;
     };
     EXPECT_EQ(pressAltP(), (Log{"12", "wait 300"}));
+    EXPECT_EQ(card.nextValue, 0);
+}
+
+// The user's keys (the Alt of ALT+P above all) are let go before anything is typed; keys held past
+// the limit cancel the answer, which stays the next one.
+TEST_F(HotKeyTypingTest, TypingWaitsForTheKeysToBeReleasedAndGivesUpWithoutCounting)
+{
+    const std::string poll = "wait " + std::to_string(HotKeyTyping::KeyPollMs);
+    const int limitPolls = HotKeyTyping::KeyReleaseLimitMs / HotKeyTyping::KeyPollMs;
+    const auto polls = [&](int n) { return Log(static_cast<std::size_t>(n), poll); };
+    const auto then = [](Log first, const Log& more) {
+        first.insert(first.end(), more.begin(), more.end());
+        return first;
+    };
+    struct Case {
+        const char* name;
+        bool full;
+        int heldPolls;
+        Log typed;
+        int counter;
+    };
+    const Case cases[] = {
+        {"single, let go at once", false, 0, {"12"}, 1},
+        {"single, let go after three polls", false, 3, then(polls(3), {"12"}), 1},
+        {"single, let go at the last poll", false, limitPolls, then(polls(limitPolls), {"12"}), 1},
+        {"single, held too long", false, limitPolls + 1, polls(limitPolls), 0},
+        {"single, never let go", false, -1, polls(limitPolls), 0},
+        {"full, let go after two polls", true, 2, then(polls(2), {"12", "34", "56"}), 0},
+        {"full, never let go", true, -1, polls(limitPolls), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setAnswers(ThreeAnswers, 3);
+        if (c.full)
+            fullMode(-1);
+        else
+            singleMode();
+        typer.heldPolls = c.heldPolls;
+        EXPECT_EQ(pressAltP(), c.typed);
+        EXPECT_EQ(card.nextValue, c.counter);
+    }
+
+    // Keys pressed again during a full-input pause hold up the next answer; held too long, they
+    // stop the run where it is.
+    fullMode(0);
+    setAnswers(ThreeAnswers, 3);
+    typer.heldPolls = 0;
+    pump.duringWait = [this] { typer.heldPolls = -1; };
+    EXPECT_EQ(pressAltP(), then({"12", "wait 10"}, polls(limitPolls)));
+    EXPECT_EQ(card.nextValue, 1);
+}
+
+TEST_F(HotKeyTypingTest, AnswersGoneWhileWaitingForTheKeysTypeNothing)
+{
+    singleMode();
+    typer.heldPolls = 5;
+    pump.duringWait = [this] { // the user loads another card while still holding Alt
+        card.resultText = std::string(ResultPlaceholder);
+        card.nextValue = 0;
+    };
+    EXPECT_EQ(pressAltP(), Log(5, "wait " + std::to_string(HotKeyTyping::KeyPollMs)));
     EXPECT_EQ(card.nextValue, 0);
 }
 
