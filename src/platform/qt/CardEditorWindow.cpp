@@ -3,8 +3,6 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFocusEvent>
-#include <QInputMethodEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -14,6 +12,7 @@
 #include "platform/qt/HintPictures.h"
 #include "platform/qt/Placement.h"
 #include "platform/qt/QtText.h"
+#include "platform/qt/UpperCase.h"
 
 namespace velkora {
 
@@ -69,31 +68,21 @@ void EditorLineEdit::mouseDoubleClickEvent(QMouseEvent* event)
     emit doubleClicked();
 }
 
-void EditorLineEdit::keyPressEvent(QKeyEvent* event)
+void EditorLineEdit::setTypedUpperCase(bool on)
 {
-    const QString upper = event->text().toUpper();
-    if (upperCase_ && upper != event->text()) {
-        QKeyEvent typed(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
-                        event->nativeVirtualKey(), event->nativeModifiers(), upper, event->isAutoRepeat(),
-                        static_cast<quint16>(event->count()));
-        QLineEdit::keyPressEvent(&typed);
-        event->setAccepted(typed.isAccepted());
-        return;
-    }
-    QLineEdit::keyPressEvent(event);
+    if (on)
+        makeUpperCase(this);
+    else
+        setValidator(nullptr);
 }
 
-void EditorLineEdit::inputMethodEvent(QInputMethodEvent* event)
+void EditorLineEdit::setProgramText(const QString& text)
 {
-    if (upperCase_ && !event->commitString().isEmpty()) {
-        QInputMethodEvent typed(event->preeditString(), event->attributes());
-        typed.setCommitString(event->commitString().toUpper(), event->replacementStart(),
-                              event->replacementLength());
-        QLineEdit::inputMethodEvent(&typed);
-        event->setAccepted(typed.isAccepted());
-        return;
-    }
-    QLineEdit::inputMethodEvent(event);
+    // A text the program puts in (a stored card's letters) is shown as it is stored.
+    const QValidator* upperCase = validator();
+    setValidator(nullptr);
+    setText(text);
+    setValidator(upperCase);
 }
 
 CardEditorWindow::CardEditorWindow(QWidget* parent) : QDialog(parent)
@@ -241,7 +230,7 @@ void CardEditorWindow::setFieldText(EditorField field, const std::string& text)
         grid_->setPlainText(toQtLines(text));
         return;
     }
-    lineBox(field)->setText(toQt(text));
+    lineBox(field)->setProgramText(toQt(text));
 }
 
 void CardEditorWindow::focusField(EditorField field)

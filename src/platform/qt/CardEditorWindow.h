@@ -15,13 +15,15 @@ class QRadioButton;
 
 namespace velkora {
 
-// A one-line box that reports getting the focus and double clicks. With upper case on, typed
-// characters go in as capitals (texts put in by the program are left as they are).
+// A one-line box that reports getting the focus and double clicks. With upper case on, letters
+// the user types, pastes or drops go in as capitals; texts put in by the program are left as they
+// are until the user changes the box.
 class EditorLineEdit : public QLineEdit {
     Q_OBJECT
 public:
     explicit EditorLineEdit(QWidget* parent = nullptr);
-    void setTypedUpperCase(bool on) { upperCase_ = on; }
+    void setTypedUpperCase(bool on);
+    void setProgramText(const QString& text);
     // Selects the whole text, also when the focus came with a mouse press that would otherwise
     // put the caret where it was pressed.
     void selectWholeText();
@@ -34,11 +36,8 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void inputMethodEvent(QInputMethodEvent* event) override;
 
 private:
-    bool upperCase_ = false;
     bool pressFocus_ = false;      // focus came with a mouse press not yet released
     bool selectOnRelease_ = false;
 };

@@ -324,21 +324,8 @@ void MainWindow::connectBehaviour(CardList& cardList, QueryPanel& queryPanel, Ty
     connect(editButton_, &QPushButton::clicked, this, [&cardList] { cardList.openEditorForSelectedCard(); });
     connect(deleteButton_, &QPushButton::clicked, this, [&cardList] { cardList.deleteSelectedCard(); });
 
-    // A new focused row loads its card. A click makes the row current before it selects it, so
-    // the load waits until the event that moved the focus is done.
-    connect(list_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this, &queryPanel](const QModelIndex& current, const QModelIndex&) {
-                if (!current.isValid() || loadPending_)
-                    return;
-                loadPending_ = true;
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, &queryPanel] {
-                        loadPending_ = false;
-                        queryPanel.loadSelectedCard(selectedRow());
-                    },
-                    Qt::QueuedConnection);
-            });
+    // A row the user focuses or selects loads its card, once the key or click is handled.
+    connect(list_, &CardListWidget::rowChosen, this, [this, &queryPanel] { queryPanel.loadSelectedCard(selectedRow()); });
 
     // Query panel
     for (int cell = 1; cell <= 3; ++cell) {

@@ -161,7 +161,6 @@ private:
 
     MainWindowHooks hooks_;
     QueryPanel* queryPanel_ = nullptr;
-    bool loadPending_ = false;
 
     // 分组框2
     QGroupBox* searchGroup_ = nullptr;

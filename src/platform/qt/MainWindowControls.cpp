@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+#include "platform/qt/UpperCase.h"
+
 namespace velkora {
 
 LineLabel::LineLabel(const QString& text, QWidget* parent) : QLabel(text, parent)
@@ -75,20 +77,11 @@ void LinkLabel::mouseReleaseEvent(QMouseEvent* event)
         emit clicked();
 }
 
-QValidator::State UpperLatinValidator::validate(QString& input, int&) const
-{
-    for (QChar& c : input) {
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            c = QChar(c.unicode() - u'a' + u'A');
-    }
-    return Acceptable;
-}
-
 CellEdit::CellEdit(QWidget* parent) : QLineEdit(parent)
 {
     setMaxLength(3);
     setAlignment(Qt::AlignCenter);
-    setValidator(new UpperLatinValidator(this));
+    makeUpperCase(this);
 }
 
 void CellEdit::focusInEvent(QFocusEvent* event)
@@ -165,6 +158,32 @@ CardListWidget::CardListWidget(QWidget* parent) : QTreeView(parent)
     header()->setStretchLastSection(false);
 }
 
+template <class Handle>
+void CardListWidget::byUser(Handle handle)
+{
+    ++userInput_;
+    handle();
+    if (--userInput_ == 0 && chosen_) {
+        chosen_ = false;
+        emit rowChosen();
+    }
+}
+
+void CardListWidget::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTreeView::currentChanged(current, previous);
+    if (userInput_ > 0 && current.isValid() && current.row() != previous.row())
+        chosen_ = true;
+}
+
+void CardListWidget::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    QTreeView::selectionChanged(selected, deselected);
+    // A row newly selected; a selection only cleared leaves the focused row, and the panel, as it was.
+    if (userInput_ > 0 && !selected.isEmpty())
+        chosen_ = true;
+}
+
 void CardListWidget::keyPressEvent(QKeyEvent* event)
 {
     int virtualKey = 0;
@@ -180,19 +199,29 @@ void CardListWidget::keyPressEvent(QKeyEvent* event)
         emit keyDown(virtualKey);
         return;
     }
-    QTreeView::keyPressEvent(event);
+    byUser([&] { QTreeView::keyPressEvent(event); });
+}
+
+void CardListWidget::mousePressEvent(QMouseEvent* event)
+{
+    byUser([&] { QTreeView::mousePressEvent(event); });
+}
+
+void CardListWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    byUser([&] { QTreeView::mouseMoveEvent(event); }); // dragging with the button down selects
 }
 
 void CardListWidget::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    QTreeView::mouseDoubleClickEvent(event);
+    byUser([&] { QTreeView::mouseDoubleClickEvent(event); });
     if (event->button() == Qt::LeftButton)
         emit doubleClickedAnywhere();
 }
 
 void CardListWidget::mouseReleaseEvent(QMouseEvent* event)
 {
-    QTreeView::mouseReleaseEvent(event);
+    byUser([&] { QTreeView::mouseReleaseEvent(event); });
     if (event->button() == Qt::RightButton)
         emit rightClicked(event->globalPosition().toPoint());
 }

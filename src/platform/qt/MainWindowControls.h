@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QStyledItemDelegate>
 #include <QTreeView>
-#include <QValidator>
 
 namespace velkora {
 
@@ -39,14 +38,6 @@ signals:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
-};
-
-// Turns the Latin letters a to z into capitals as they are typed, pasted or set.
-class UpperLatinValidator : public QValidator {
-    Q_OBJECT
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int& pos) const override;
 };
 
 // A coordinate box: three characters at most, centred, capitals; selects its whole text on
@@ -89,6 +80,9 @@ public:
 };
 
 // The card list: a flat report view that passes on its keys and clicks as the list's events.
+// rowChosen reports, once the key or click is handled, that the user moved the focus to a row or
+// selected one. Changes Qt makes on its own (a refill, the first row made current when the list
+// gets the focus back) are not reported: the query panel follows the user only.
 class CardListWidget : public QTreeView {
     Q_OBJECT
 public:
@@ -98,11 +92,24 @@ signals:
     void keyDown(int virtualKey); // 46 Delete, 45 Insert, 13 Enter
     void doubleClickedAnywhere();
     void rightClicked(const QPoint& globalPos);
+    void rowChosen();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+
+private:
+    // Runs one input event's handling and reports a row the user chose during it.
+    template <class Handle>
+    void byUser(Handle handle);
+
+    int userInput_ = 0;  // nesting depth of input handling
+    bool chosen_ = false; // a row was focused or selected during it
 };
 
 } // namespace velkora

@@ -2,10 +2,12 @@
 // to the editor's rules over a real card store.
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -14,6 +16,8 @@
 #include <QTreeView>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "editor/CardEditor.h"
 #include "mainwindow/CardList.h"
@@ -211,6 +215,59 @@ TEST_F(CardEditorWindowTest, TypedLettersBecomeCapitalsInTheLetterBoxOnly)
     letters->clear();
     QTest::keyClicks(letters, QStringLiteral("a,b;c"));
     EXPECT_EQ(letters->text(), QStringLiteral("A,B;C"));
+
+    // Whatever way the letters come in: a card saved with small letters could never be queried.
+    showActive();
+    const std::pair<const char*, std::function<void(const QString&)>> ways[] = {
+        {"Ctrl+V", [&](const QString& text) {
+             QApplication::clipboard()->setText(text);
+             QTest::keyClick(letters, Qt::Key_V, Qt::ControlModifier);
+         }},
+        {"Shift+Insert", [&](const QString& text) {
+             QApplication::clipboard()->setText(text);
+             QTest::keyClick(letters, Qt::Key_Insert, Qt::ShiftModifier);
+         }},
+        {"context menu 粘贴", [&](const QString& text) {
+             QApplication::clipboard()->setText(text);
+             letters->paste(); // the menu item's slot
+         }},
+        {"drop", [&](const QString& text) {
+             QMimeData data;
+             data.setText(text);
+             const QPoint at = letters->rect().center();
+             QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(letters, &enter);
+             QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(letters, &drop);
+         }},
+        {"input method", [&](const QString& text) {
+             QInputMethodEvent commit;
+             commit.setCommitString(text);
+             QApplication::sendEvent(letters, &commit);
+         }},
+    };
+    for (const auto& [way, bringIn] : ways) {
+        SCOPED_TRACE(way);
+        letters->setFocus();
+        letters->clear();
+        bringIn(q("a,b,c,中,ä"));
+        EXPECT_EQ(letters->text(), q("A,B,C,中,ä"));
+    }
+
+    // The save stores what the box shows.
+    ASSERT_TRUE(db.store.insertType("x"));
+    editor.refreshTypeList();
+    child<QComboBox>(window, "类型列表")->setCurrentIndex(0);
+    child<QLineEdit>(window, "密保帐号")->setText(QStringLiteral("pasted"));
+    child<QLineEdit>(window, "密保序列号")->setText(QStringLiteral("1"));
+    child<QPlainTextEdit>(window, "密保卡内容")->setPlainText(QStringLiteral("1-2-3"));
+    letters->clear();
+    QApplication::clipboard()->setText(QStringLiteral("a,b,c"));
+    QTest::keyClick(letters, Qt::Key_V, Qt::ControlModifier);
+    QTest::mouseClick(child<QPushButton>(window, "添加密保卡"), Qt::LeftButton);
+    const auto card = db.store.findCardByAccount("pasted");
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->letters, "A,B,C");
 
     auto* account = child<QLineEdit>(window, "密保帐号");
     account->clear();

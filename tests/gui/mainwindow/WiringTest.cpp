@@ -3,6 +3,7 @@
 // behaviour shows arrives in the right control.
 
 #include <QCheckBox>
+#include <QMessageBox>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
@@ -11,6 +12,7 @@
 #include "GuiSupport.h"
 #include "platform/qt/MainWindow.h"
 #include "platform/qt/MainWindowControls.h"
+#include "platform/qt/QtServices.h"
 #include "support/Fakes.h"
 #include "support/TempStore.h"
 
@@ -25,17 +27,12 @@ public:
 
 using EditorCall = std::pair<EditorMode, std::string>;
 
-class MainWindowWiring : public ::testing::Test {
+// The main window wired to the real behaviours; `Messages` shows their message boxes.
+template <class Messages>
+class WiredMainWindow : public ::testing::Test {
 protected:
-    void SetUp() override
+    void wireAndShow()
     {
-        if (seedCards) {
-            db.add(gb("网游"), "alice");
-            db.add(gb("网游"), "bob", "SN-B");
-            db.add(gb("银行"), "carol");
-            ASSERT_TRUE(db.store.insertType(gb("网游")));
-            ASSERT_TRUE(db.store.insertType(gb("银行")));
-        }
         window.connectBehaviour(cardList, queryPanel, typing);
         queryPanel.showNoCard();
         ASSERT_TRUE(showActive(window));
@@ -58,9 +55,8 @@ protected:
 
     QAction* menuItem(const char* text) { return testing::menuItem(window, text); }
 
-    bool seedCards = true;
     TempStore db;
-    FakeMessages messages;
+    Messages messages;
     FakeSettings settings;
     FakeClipboard clipboard;
     FakeEditor editor;
@@ -68,6 +64,23 @@ protected:
     CardList cardList{window, db.store, messages, editor};
     QueryPanel queryPanel{window, db.store, messages, settings, clipboard};
     TypingOptions typing{window, settings};
+};
+
+class MainWindowWiring : public WiredMainWindow<FakeMessages> {
+protected:
+    void SetUp() override
+    {
+        if (seedCards) {
+            db.add(gb("网游"), "alice");
+            db.add(gb("网游"), "bob", "SN-B");
+            db.add(gb("银行"), "carol");
+            ASSERT_TRUE(db.store.insertType(gb("网游")));
+            ASSERT_TRUE(db.store.insertType(gb("银行")));
+        }
+        wireAndShow();
+    }
+
+    bool seedCards = true;
 };
 
 TEST_F(MainWindowWiring, ClickingARowLoadsItsCardAndEnterQueriesAndResets)
@@ -335,6 +348,76 @@ TEST_F(MainWindowWiring, LaterActionsReachTheirHooks)
                                                  {"keyboard", 1}}));
     EXPECT_TRUE(topmost);
     EXPECT_TRUE(window.topmostTicked());
+}
+
+// The program's own message boxes: closing one hands the focus back to the list, where Qt makes
+// the first row current without selecting it. Neither that nor the refill after a delete may touch
+// the query panel; a click on a row loads its card whatever row was current before.
+class RefillWiring : public WiredMainWindow<QtMessageService> {
+protected:
+    void SetUp() override
+    {
+        for (const char* account : {"alice", "bob", "carol", "dave", "erin"})
+            db.add(gb("网游"), account);
+        wireAndShow();
+        // Every box is answered with Yes or OK as soon as it is up.
+        QObject::connect(&answer, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                boxes << box->text();
+                QAbstractButton* yes = box->button(QMessageBox::Yes);
+                (yes != nullptr ? yes : box->button(QMessageBox::Ok))->click();
+            }
+        });
+        answer.start(10);
+    }
+
+    QString caption() { return textOf(named(window, "分组框3")); }
+    QString account() { return textOf(named(window, "密保帐号")); }
+
+    QTimer answer;
+    QStringList boxes;
+};
+
+TEST_F(RefillWiring, ADeleteLeavesThePanelAndTheNextClickLoadsItsRow)
+{
+    const std::pair<const char*, std::function<void()>> deletes[] = {
+        {"Delete key", [&] { QTest::keyClick(list(), Qt::Key_Delete); }},
+        {"Ctrl+S", [&] { QTest::keyClick(list(), Qt::Key_S, Qt::ControlModifier); }},
+        {"删除密保卡 button", [&] { QTest::mouseClick(named(window, "按钮5"), Qt::LeftButton); }},
+    };
+    for (const auto& [how, remove] : deletes) {
+        SCOPED_TRACE(how);
+        clickRow(0);
+        const QString deleted = cell(0, 2);
+        const QString loadedCaption = q("密保查询-密保卡ID：") + cell(0, 0);
+        ASSERT_EQ(account(), deleted);
+        ASSERT_EQ(caption(), loadedCaption);
+        list()->setFocus();
+
+        boxes.clear();
+        remove();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.size() == 2 && QApplication::activeModalWidget() == nullptr; },
+                                    5000));
+        // As the window manager does once the box is gone.
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QApplication::processEvents();
+        EXPECT_NE(cell(0, 2), deleted);
+        EXPECT_FALSE(window.selectedRow().has_value());
+
+        // The panel still shows the deleted card, enabled, under its caption.
+        EXPECT_TRUE(named(window, "分组框3")->isEnabled());
+        EXPECT_EQ(caption(), loadedCaption);
+        EXPECT_EQ(account(), deleted);
+
+        // Row 0 though Qt has made it current unseen, then row 1.
+        for (int row : {0, 1}) {
+            clickRow(row);
+            EXPECT_TRUE(named(window, "分组框3")->isEnabled());
+            EXPECT_EQ(account(), cell(row, 2)) << row;
+            EXPECT_EQ(caption(), q("密保查询-密保卡ID：") + cell(row, 0)) << row;
+        }
+    }
 }
 
 class EmptyStoreWiring : public MainWindowWiring {
