@@ -2,7 +2,6 @@
 // the process, shows the main window and runs the event loop until it is closed.
 
 #include <QApplication>
-#include <QFont>
 #include <QStringList>
 #include <QTimer>
 
@@ -26,6 +25,7 @@
 #include "platform/files/RunDir.h"
 #include "platform/qt/AboutWindow.h"
 #include "platform/qt/AppIcon.h"
+#include "platform/qt/Interface.h"
 #include "platform/qt/MainWindow.h"
 #include "platform/qt/QtCardEditorOpener.h"
 #include "platform/qt/QtInputBox.h"
@@ -90,10 +90,7 @@ int main(int argc, char** argv)
     fontConfig.finish();
     EarlyWork sessionBus(warmUpSessionBus);
     QApplication::setApplicationName(QStringLiteral("Velkora"));
-    // Every text of the interface is Chinese: prefer a CJK face over whatever the default is.
-    QFont font = QApplication::font();
-    font.setFamilies({QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"), font.family()});
-    QApplication::setFont(font);
+    setUpChineseInterface();
     QApplication::setWindowIcon(velkoraIcon());
     warmUpApplicationFont();
     sessionBus.finish();

@@ -11,6 +11,8 @@ packages=(
   libx11-dev libx11-xcb-dev libxcb1-dev libxtst-dev libxdo-dev libasound2-dev
   # fonts: without a CJK font every Chinese text shows as boxes
   fonts-wqy-microhei
+  # Qt's own texts in Chinese: the standard buttons (确定, 取消, 是, 否) and the edit boxes' menus
+  qt6-translations-l10n
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xauth xdotool x11-utils trayer imagemagick

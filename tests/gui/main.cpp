@@ -1,8 +1,11 @@
-// Entry of the GUI test programs: a QApplication on the off-screen platform, then GoogleTest.
+// Entry of the GUI test programs: a QApplication on the off-screen platform with the program's
+// language and font, then GoogleTest.
 
 #include <QApplication>
 
 #include <gtest/gtest.h>
+
+#include "platform/qt/Interface.h"
 
 int main(int argc, char** argv)
 {
@@ -11,5 +14,6 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    velkora::setUpChineseInterface();
     return RUN_ALL_TESTS();
 }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -421,9 +422,12 @@ TEST(QtInputBoxTest, ReturnsTheConfirmedTextOrNothingWhenCancelled)
         SCOPED_TRACE(confirm);
         QString caption, prompt;
         QLineEdit::EchoMode echo = QLineEdit::NoEcho;
+        QStringList buttons;
         whenModal([&](QWidget* modal) {
             auto* dialog = qobject_cast<QInputDialog*>(modal);
             ASSERT_NE(dialog, nullptr);
+            for (const QAbstractButton* button : dialog->findChild<QDialogButtonBox*>()->buttons())
+                buttons << button->text();
             caption = dialog->windowTitle();
             prompt = dialog->labelText();
             echo = dialog->textEchoMode();
@@ -438,6 +442,7 @@ TEST(QtInputBoxTest, ReturnsTheConfirmedTextOrNothingWhenCancelled)
         EXPECT_EQ(caption, q("新建类型"));
         EXPECT_EQ(prompt, q("请输入新建类型名称！\n比如：腾讯密保"));
         EXPECT_EQ(echo, QLineEdit::Normal);
+        EXPECT_EQ(buttons, (QStringList{q("确定"), q("取消")}));
         if (confirm) {
             ASSERT_TRUE(answer);
             EXPECT_EQ(u8(*answer), "网游 密保");

@@ -1,6 +1,9 @@
 // Message boxes, clipboard, shell and skin as the behaviours get them from Qt.
 
 #include <QClipboard>
+#include <QDialogButtonBox>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QPushButton>
@@ -10,6 +13,7 @@
 
 #include <fstream>
 #include <functional>
+#include <memory>
 
 #include "GuiSupport.h"
 #include "platform/qt/MainWindow.h"
@@ -27,7 +31,17 @@ struct SeenBox {
     QMessageBox::StandardButtons buttons;
     Qt::WindowModality modality = Qt::NonModal;
     bool hasParent = true;
+    QStringList buttonTexts; // as shown, left to right, mnemonic markers taken out
 };
+
+// Qt's standard buttons in the program's Chinese: the texts a Chinese desktop shows.
+QStringList shownTexts(const QList<QAbstractButton*>& buttons)
+{
+    QStringList texts;
+    for (const QAbstractButton* button : buttons)
+        texts << QString(button->text()).remove(QLatin1Char('&'));
+    return texts;
+}
 
 // Waits for the next modal message box, records it and closes it with `answer`.
 void answerNextBox(SeenBox& seen, QMessageBox::StandardButton answer)
@@ -39,7 +53,7 @@ void answerNextBox(SeenBox& seen, QMessageBox::StandardButton answer)
             return;
         seen = {box->icon(),          box->windowTitle(),         box->text(),
                 box->textFormat(),    box->standardButtons(),     box->windowModality(),
-                box->parentWidget() != nullptr};
+                box->parentWidget() != nullptr, shownTexts(box->findChild<QDialogButtonBox*>()->buttons())};
         if (answer == QMessageBox::Escape)
             QTest::keyClick(box, Qt::Key_Escape);
         else
@@ -67,6 +81,7 @@ TEST(QtMessageService, BoxesHaveTheirIconCaptionPlainTextAndOkButton)
         EXPECT_EQ(seen.text, q("密保卡：[网游]-[<b>x</b>]\n已经被删除！"));
         EXPECT_EQ(seen.format, Qt::PlainText);
         EXPECT_EQ(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        EXPECT_EQ(seen.buttonTexts, QStringList{q("确定")});
         EXPECT_EQ(seen.modality, Qt::ApplicationModal);
         EXPECT_FALSE(seen.hasParent);
     }
@@ -89,7 +104,31 @@ TEST(QtMessageService, OnlyYesAnswersAQuestion)
         EXPECT_EQ(messages.askYesNo(gb("是否删除密保卡：[网游]-[bob]？")), expected);
         EXPECT_EQ(seen.icon, QMessageBox::Question);
         EXPECT_EQ(seen.buttons, QMessageBox::Yes | QMessageBox::No);
+        EXPECT_EQ(seen.buttonTexts, (QStringList{q("是(Y)"), q("否(N)")}));
         EXPECT_EQ(seen.caption, q("信息："));
+    }
+}
+
+// The menus Qt gives the edit boxes: every item in Chinese (its access key and shortcut aside).
+TEST(ChineseInterface, EditBoxMenusHaveNoEnglishItems)
+{
+    QLineEdit line;
+    line.setText(QStringLiteral("abc"));
+    line.selectAll();
+    QPlainTextEdit text;
+    text.setPlainText(QStringLiteral("abc"));
+    text.selectAll();
+    std::unique_ptr<QMenu> menus[] = {std::unique_ptr<QMenu>(line.createStandardContextMenu()),
+                                      std::unique_ptr<QMenu>(text.createStandardContextMenu())};
+    const QRegularExpression latinWord(QStringLiteral("[A-Za-z]{2,}"));
+    for (const auto& menu : menus) {
+        ASSERT_FALSE(menu->actions().isEmpty());
+        for (const QAction* action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            const QString item = action->text().section(QLatin1Char('\t'), 0, 0); // without the shortcut
+            EXPECT_FALSE(item.contains(latinWord)) << item.toStdString();
+        }
     }
 }
 
