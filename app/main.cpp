@@ -2,11 +2,14 @@
 // the process, shows the main window and runs the event loop until it is closed.
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QStringList>
 #include <QTimer>
 
 #include <chrono>
 
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,6 +26,10 @@
 #include "platform/files/InstanceLock.h"
 #include "platform/files/LocalFileSystem.h"
 #include "platform/files/RunDir.h"
+#include "platform/portal/InputBackEnd.h"
+#include "platform/portal/PortalConnection.h"
+#include "platform/portal/PortalHotKeys.h"
+#include "platform/portal/PortalKeyTyper.h"
 #include "platform/qt/AboutWindow.h"
 #include "platform/qt/AppIcon.h"
 #include "platform/qt/Interface.h"
@@ -48,6 +55,9 @@
 #ifndef VELKORA_SITE_HOST
 #error "VELKORA_SITE_HOST must name the publisher's web site host"
 #endif
+#ifndef VELKORA_APP_ID
+#error "VELKORA_APP_ID must name the program's desktop entry"
+#endif
 
 namespace {
 
@@ -68,6 +78,53 @@ private:
     QWidget& window_;
 };
 
+// The hot keys and the typing of the session: X11 grabs and XTest, or the desktop portals.
+struct InputBackEnds {
+    std::unique_ptr<velkora::X11HotKeys> x11HotKeys;
+    std::unique_ptr<velkora::X11KeyTyper> x11Typer;
+    std::unique_ptr<velkora::PortalConnection> portal;
+    std::unique_ptr<velkora::PortalHotKeys> portalHotKeys;
+    std::unique_ptr<velkora::PortalKeyTyper> portalTyper;
+    velkora::HotKeyRegistrar* registrar = nullptr;
+    velkora::KeyTyper* typer = nullptr;
+
+    void setDispatcher(std::function<bool(int)> dispatch)
+    {
+        if (x11HotKeys)
+            x11HotKeys->setDispatcher(std::move(dispatch));
+        else
+            portalHotKeys->setDispatcher(std::move(dispatch));
+    }
+};
+
+InputBackEnds makeInputBackEnds()
+{
+    using namespace velkora;
+    InputBackEnds ends;
+    const InputBackEnd chosen = chooseInputBackEnd(QGuiApplication::platformName().toStdString(),
+                                                   std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE"));
+    if (chosen == InputBackEnd::Portal) {
+        // Where the desktop has no portal for them, both hot keys are refused and say so.
+        ends.portal = std::make_unique<PortalConnection>(QDBusConnection::sessionBus(), QStringLiteral(VELKORA_APP_ID));
+        ends.portalHotKeys = std::make_unique<PortalHotKeys>(*ends.portal);
+        ends.portalHotKeys->offer(HotKeyModControl, HotKeyKeyF12, QStringLiteral(u"显示/隐藏 Velkora 主窗口"));
+        ends.portalHotKeys->offer(HotKeyModAlt, HotKeyKeyP, QStringLiteral(u"智能热键输入：输入查询到的密保答案"));
+        PortalHotKeys* hotKeys = ends.portalHotKeys.get();
+        ends.portalTyper = std::make_unique<PortalKeyTyper>(*ends.portal, defaultRemoteDesktopTokenFile(),
+                                                             [hotKeys] { return hotKeys->anyHeld(); });
+        ends.registrar = ends.portalHotKeys.get();
+        ends.typer = ends.portalTyper.get();
+        return ends;
+    }
+    // Without an X11 display (no display server at all) both hot keys are refused and say so.
+    Display* display = qtX11Display();
+    ends.x11HotKeys = std::make_unique<X11HotKeys>(display);
+    ends.x11Typer = std::make_unique<X11KeyTyper>(x11DisplayName(display));
+    ends.registrar = ends.x11HotKeys.get();
+    ends.typer = ends.x11Typer.get();
+    return ends;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -83,6 +140,8 @@ int main(int argc, char** argv)
 
     // The program takes no arguments: Qt sees only the program's name, never the command line.
     int qtArgc = argc > 0 ? 1 : 0;
+    // The desktop entry's name: the Wayland app id of the windows, and the portals' name for us.
+    QGuiApplication::setDesktopFileName(QStringLiteral(VELKORA_APP_ID));
     // fontconfig and the session bus are reached early, on threads of their own, so that their
     // waits overlap the toolkit's start and the font loading instead of following them.
     EarlyWork fontConfig(warmUpFontConfig);
@@ -132,17 +191,17 @@ int main(int argc, char** argv)
     });
     window.hooks().changeLoginPassword = [&login] { login.changeLoginPassword(); };
     NoUpdateCheck update;
-    // Without an X11 display (a pure Wayland session) both hot keys are refused and say so.
-    Display* display = qtX11Display();
-    X11HotKeys hotKeyGrabs(display);
-    X11KeyTyper typer(x11DisplayName(display));
+    InputBackEnds input = makeInputBackEnds();
     // Characters bound for typing are card values in a keyboard map that every client can read:
     // they go also when the program is ended by a signal.
-    TerminationSignals termination([&typer] { typer.unbindKeycodes(); });
+    TerminationSignals termination([&input] {
+        if (input.x11Typer)
+            input.x11Typer->unbindKeycodes();
+    });
     QtEventPump pump;
     MainWindowVisibility visibility(window);
-    HotKeyTyping hotKeys(hotKeyGrabs, typer, pump, visibility, queryPanel.loadedCard(), typingOptions);
-    hotKeyGrabs.setDispatcher([&hotKeys](int id) { return hotKeys.dispatchHotKey(id); });
+    HotKeyTyping hotKeys(*input.registrar, *input.typer, pump, visibility, queryPanel.loadedCard(), typingOptions);
+    input.setDispatcher([&hotKeys](int id) { return hotKeys.dispatchHotKey(id); });
     // A click on the tray icon and the tray menu's 显示/隐藏 do what Ctrl+F12 does.
     window.hooks().trayToggle = [&hotKeys] { hotKeys.toggleMainWindow(); };
     QtTrayIcon tray(window, *window.trayMenu(), [&hotKeys] { hotKeys.toggleMainWindow(); });
@@ -156,6 +215,7 @@ int main(int argc, char** argv)
 
     window.show();
     // What a crashed earlier run left bound, once the window is up (it costs a connection).
-    QTimer::singleShot(300, [&typer] { typer.clearStaleKeycodes(); });
+    if (input.x11Typer)
+        QTimer::singleShot(300, [&input] { input.x11Typer->clearStaleKeycodes(); });
     return QApplication::exec();
 }

@@ -9,6 +9,8 @@ packages=(
   # libraries the program links
   qt6-base-dev libgl-dev libpng-dev libfontconfig-dev libsqlite3-dev libcurl4-openssl-dev libssl-dev libsodium-dev
   libx11-dev libx11-xcb-dev libxcb1-dev libxtst-dev libxdo-dev libasound2-dev
+  # Qt's Wayland platform plugin: a native Wayland client in Wayland sessions
+  qt6-wayland
   # fonts: without a CJK font every Chinese text shows as boxes
   fonts-wqy-microhei
   # Qt's own texts in Chinese: the standard buttons (确定, 取消, 是, 否) and the edit boxes' menus
@@ -16,6 +18,8 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xauth xdotool x11-utils trayer imagemagick
+  # the portal tests: a private session bus and a stand-in portal written in Python
+  dbus-daemon python3 python3-dbus python3-gi
 )
 
 missing=()

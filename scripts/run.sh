@@ -7,5 +7,6 @@ build=$1
 run_dir=$2
 mkdir -p "$run_dir"
 cmake --install "$build" --prefix "$run_dir" >/dev/null
+bash "$(dirname "$0")/install-desktop-entry.sh" "$run_dir"
 cd "$run_dir"
 exec "$run_dir/velkora"

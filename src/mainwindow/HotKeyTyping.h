@@ -22,6 +22,8 @@ inline constexpr std::uint32_t HotKeyModAlt = 1;
 inline constexpr std::uint32_t HotKeyModControl = 2;
 inline constexpr std::uint32_t HotKeyModShift = 4;
 inline constexpr std::uint32_t HotKeyModWin = 8;
+inline constexpr std::uint32_t HotKeyKeyF12 = 0x7B;
+inline constexpr std::uint32_t HotKeyKeyP = 0x50;
 
 // Takes a key combination for the whole desktop. Key presses of a taken combination come back
 // through HotKeyTyping::dispatchHotKey with the same identifier.

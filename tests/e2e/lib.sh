@@ -70,6 +70,8 @@ start_xvfb() {
         [ "$attempt" = 5 ] && fail "no private Xvfb could be started"
     done
     export QT_QPA_PLATFORM=xcb
+    # An X11 session: a Wayland session around the tests would send the program to the portals.
+    unset WAYLAND_DISPLAY XDG_SESSION_TYPE
     export XDG_RUNTIME_DIR="$work/xdg" XDG_CONFIG_HOME="$work/config" HOME="$work/home"
     mkdir -m 700 "$XDG_RUNTIME_DIR" "$HOME"
 }

@@ -22,6 +22,7 @@
 #include "platform/x11/X11HotKeys.h"
 #include "platform/x11/X11KeyTyper.h"
 #include "support/Fakes.h"
+#include "support/QtWait.h"
 #include "support/x11/XServer.h"
 
 // Last: the X headers define macros such as None and Status.
@@ -65,19 +66,6 @@ X11Environment* const environment =
 void press(const std::string& keys)
 {
     ASSERT_EQ(runProgram({"xdotool", "key", keys}), 0) << keys;
-}
-
-// Lets Qt handle events until `done` holds or `limit` passes.
-template <class Done>
-bool processUntil(Done done, std::chrono::milliseconds limit = 3000ms)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
 }
 
 void settle(std::chrono::milliseconds period = 150ms)
