@@ -19,7 +19,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xauth xdotool x11-utils trayer imagemagick
   # the portal tests: a private session bus and a stand-in portal written in Python
-  dbus-daemon python3 python3-dbus python3-gi
+  dbus-daemon dbus-bin python3 python3-dbus python3-gi
 )
 
 missing=()
