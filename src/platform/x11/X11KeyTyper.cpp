@@ -18,6 +18,7 @@ extern "C" {
 }
 
 #include "carddata/Text.h"
+#include "platform/Keysyms.h"
 
 namespace velkora {
 namespace {
@@ -45,13 +46,11 @@ std::u32string codePoints(const std::string& utf8)
     return out;
 }
 
-// The keysym of a character: Latin-1 keysyms equal their code points, the others are the Unicode
-// keysyms. Control characters have none.
+// The keysym of a character (the same for every back end); control characters have none.
 KeySym keysymOf(char32_t c)
 {
-    if (c < 0x20 || (c >= 0x7F && c < 0xA0))
-        return NoSymbol;
-    return c < 0x100 ? static_cast<KeySym>(c) : static_cast<KeySym>(0x01000000 + c);
+    const std::uint32_t keysym = keysymOfCharacter(c);
+    return keysym != 0 ? static_cast<KeySym>(keysym) : NoSymbol;
 }
 
 // X errors of the requests in its scope are ignored instead of ending the program: the focused
