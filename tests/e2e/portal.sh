@@ -23,8 +23,8 @@ grid=$'12-70-71\n72-Ab-73\n74-75-5密'
 speed_index=4
 source "$(dirname "${BASH_SOURCE[0]}")/cards.sh"
 
-# A session bus of our own, and a Wayland session.
-dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$work/bus" 2>"$work/bus.log" &
+# A session bus of our own that starts no installed portal on demand, and a Wayland session.
+dbus-daemon --config-file="$(dirname "$mock_portal")/session-bus.conf" --nofork --nopidfile --print-address=3 3>"$work/bus" 2>"$work/bus.log" &
 pids+=($!)
 wait_for 10 test -s "$work/bus" || fail "no private session bus"
 DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")

@@ -43,12 +43,14 @@ inline std::optional<std::string> readLineWithin(int fd, std::chrono::millisecon
     }
 }
 
+// A session bus that starts no services of its own accord (see session-bus.conf).
 class PrivateSessionBus {
 public:
     PrivateSessionBus()
     {
         int fd = -1;
-        pid_ = spawnWithPipe({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"}, &fd, true);
+        pid_ = spawnWithPipe({"dbus-daemon", "--config-file=" VELKORA_TEST_SESSION_BUS_CONF, "--nofork", "--nopidfile", "--print-address=1"},
+                             &fd, true);
         const auto line = readLineWithin(fd, std::chrono::seconds(10));
         close(fd);
         if (!line || line->empty()) {

@@ -237,7 +237,9 @@ def main():
     bus = dbus.bus.BusConnection(options.address)
     portal = Portal(bus, options)
 
-    bus.request_name("org.freedesktop.portal.Desktop")
+    owner = bus.request_name("org.freedesktop.portal.Desktop", dbus.bus.NAME_FLAG_DO_NOT_QUEUE)
+    if owner != dbus.bus.REQUEST_NAME_REPLY_PRIMARY_OWNER:
+        sys.exit("another portal owns org.freedesktop.portal.Desktop on this bus")
     print("ready", flush=True)
     GLib.MainLoop().run()
 
