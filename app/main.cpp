@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstdlib>
 
 #include <cstdlib>
 #include <functional>
@@ -34,6 +35,7 @@
 #include "platform/qt/AppIcon.h"
 #include "platform/qt/Interface.h"
 #include "platform/qt/MainWindow.h"
+#include "platform/qt/MaintenanceWindow.h"
 #include "platform/qt/QtCardEditorOpener.h"
 #include "platform/qt/QtInputBox.h"
 #include "platform/qt/QtServices.h"
@@ -42,6 +44,7 @@
 #include "platform/qt/SystemServices.h"
 #include "platform/qt/TerminationSignals.h"
 #include "platform/sqlite/SqliteConnection.h"
+#include "platform/sqlite/SqliteDatabaseFiles.h"
 #include "resources/CarriedFiles.h"
 #include "startup/LoginPassword.h"
 #include "startup/StartupSequence.h"
@@ -204,6 +207,14 @@ int main(int argc, char** argv)
     input.setDispatcher([&hotKeys](int id) { return hotKeys.dispatchHotKey(id); });
     // A click on the tray icon and the tray menu's 显示/隐藏 do what Ctrl+F12 does.
     window.hooks().trayToggle = [&hotKeys] { hotKeys.toggleMainWindow(); };
+    SqliteDatabaseFiles databaseFiles;
+    QtMaintenanceWindowOpener maintenance(
+        window,
+        {messages, settings, databaseFiles, store, pump, clock, [&cardList] { cardList.fillCardList(); },
+         // The database could not be opened again: the program cannot go on without it.
+         [] { std::exit(0); }},
+        dir);
+    window.hooks().openMaintenance = [&maintenance] { maintenance.openMaintenanceWindow(); };
     QtTrayIcon tray(window, *window.trayMenu(), [&hotKeys] { hotKeys.toggleMainWindow(); });
     NoSurvey survey;
 

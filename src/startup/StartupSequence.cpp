@@ -62,6 +62,10 @@ StartupResult runStartupSequence(StartupContext& context)
     if (!context.update.checkForUpdate(std::string(RunningVersion)))
         return StartupResult::ExitProcess;
 
+    // Copies of the database and its backup that a killed backup, restore or compaction left
+    // half-made beside them.
+    context.files.removeStaleTemporaries(context.runDir + "/tamcard1.mdb");
+    context.files.removeStaleTemporaries(context.runDir + "/tamcard1.mdb.bak");
     // An existing database file is never overwritten, even when it cannot be opened.
     if (!context.files.exists(context.runDir + "/tamcard1.mdb"))
         context.store.createDefaultDatabase();

@@ -30,6 +30,8 @@ public:
     virtual bool exists(const std::string& path) const = 0;
     virtual void remove(const std::string& path) = 0;
     virtual bool writeFile(const std::string& path, std::string_view bytes) = 0; // atomic replace
+    // Deletes what replacements of `path` by a process that has died left behind.
+    virtual void removeStaleTemporaries(const std::string& path) = 0;
 };
 
 class MainFrame {

@@ -114,3 +114,24 @@ wait_exit() {
 main_window() { xdotool search --onlyvisible --name '^Velkora Ver ' 2>/dev/null | head -n1; }
 main_window_shown() { [ -n "$(main_window)" ]; }
 main_window_hidden() { [ -z "$(main_window)" ]; }
+
+# answer REGEX [-t TEXT] KEYS...: waits for the window whose name matches, focuses it, types TEXT
+# when given, presses the keys, and waits for the window to go.
+answer() {
+    local name=$1 id
+    shift
+    wait_for 30 shown_window_named "$name" || fail "no window named $name"
+    id=$shown
+    xdotool windowfocus --sync "$id" 2>/dev/null || true
+    sleep 0.2
+    if [ "${1:-}" = -t ]; then
+        xdotool type --delay 30 "$2"
+        shift 2
+    fi
+    [ $# -gt 0 ] && xdotool key "$@"
+    wait_for 10 window_gone "$id" || fail "window $name stayed after $*"
+}
+# shown_window_named REGEX: sets $shown to the first shown window whose name matches.
+shown_window_named() { shown=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1); [ -n "$shown" ]; }
+# window_gone ID: the window no longer exists or is no longer shown.
+window_gone() { ! xdotool getwindowname "$1" >/dev/null 2>&1 || ! xdotool search --onlyvisible --name . 2>/dev/null | grep -qx "$1"; }

@@ -15,23 +15,6 @@ e2e_begin velkora-e2e-password
 start_xvfb
 record="$XDG_CONFIG_HOME/tamrel studio/vlkr/pw"
 
-# answer REGEX KEYS...: waits for the window whose name matches, focuses it, types the text (when
-# one is given with -t TEXT) and presses the keys.
-answer() {
-    local name=$1 id
-    shift
-    id=$(window_named "$name" 30) || fail "no window named $name"
-    xdotool windowfocus --sync "$id" 2>/dev/null || true
-    sleep 0.2
-    if [ "${1:-}" = -t ]; then
-        xdotool type --delay 30 "$2"
-        shift 2
-    fi
-    [ $# -gt 0 ] && xdotool key "$@"
-    wait_for 10 window_gone "$id" || fail "window $name stayed after $*"
-}
-window_gone() { ! xdotool getwindowname "$1" >/dev/null 2>&1 || [ -z "$(xdotool search --onlyvisible --name "^$(xdotool getwindowname "$1")\$" 2>/dev/null)" ]; }
-
 # ---- Set "pa ss", confirmed by "pass" (spaces are ignored when the two are compared) ----------
 run=$(new_run_dir first)
 start "$run" "$work/first.log"

@@ -5,8 +5,13 @@
 //
 // Texts are UTF-8. GRID has its rows on separate lines (LF, or CR LF) and its cells separated by
 // "-"; LETTERS are separated by ",". A database that does not exist yet is created first.
+//
+//   velkora_make_card_db --list DATABASE      prints the accounts of the stored cards, one a line
+//   velkora_make_card_db --pad DATABASE N     adds N large cards and deletes them again, so that
+//                                             the file holds much free space
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -16,6 +21,8 @@
 #include "carddata/CardStore.h"
 #include "carddata/Text.h"
 #include "platform/sqlite/SqliteConnection.h"
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -39,11 +46,41 @@ int usage(const char* program)
     return 2;
 }
 
+int listCards(const std::string& path)
+{
+    using namespace velkora;
+    CardStore store(std::make_unique<SqliteConnection>(), path);
+    if (!store.openStore())
+        return 1;
+    for (const CardListEntry& entry : store.listAllCards())
+        std::printf("%s\n", gbToUtf8(entry.account).c_str());
+    return 0;
+}
+
+// In two transactions of their own: the cards are many, and only the space they leave matters.
+int pad(const std::string& path, const char* count)
+{
+    sqlite3* db = nullptr;
+    const std::string insert = "begin; with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
+                               std::to_string(std::atoi(count)) +
+                               ") insert into mb_data (mb_type, mb_account, mb_text) select 'pad', 'pad' || i, "
+                               "printf('%.1000c', 'x') from n; commit;";
+    const bool done = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+                      sqlite3_exec(db, insert.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK &&
+                      sqlite3_exec(db, "delete from mb_data where mb_type = 'pad'", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return done ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     using namespace velkora;
+    if (argc == 3 && std::strcmp(argv[1], "--list") == 0)
+        return listCards(argv[2]);
+    if (argc == 4 && std::strcmp(argv[1], "--pad") == 0)
+        return pad(argv[2], argv[3]);
     if (argc < 2 + FieldsPerCard || (argc - 2) % FieldsPerCard != 0)
         return usage(argv[0]);
 

@@ -52,6 +52,25 @@ bool writeAll(int fd, std::string_view bytes)
     return true;
 }
 
+// Reads `fd` to its end in chunks handed to `take`; false when a read or `take` fails.
+template <class Take>
+bool readChunks(int fd, Take take)
+{
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0)
+            return true;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (!take(std::string_view(buffer, static_cast<std::size_t>(n))))
+            return false;
+    }
+}
+
 bool syncDirectory(const fs::path& dir)
 {
     FileDescriptor fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -99,21 +118,15 @@ FileBytes readFileBytes(const fs::path& file)
     if (!fd.valid())
         return {(errno == ENOENT || errno == ENOTDIR) ? FileReadStatus::Missing : FileReadStatus::Failed, {}};
     FileBytes result{FileReadStatus::Ok, {}};
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n == 0)
-            return result;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return {FileReadStatus::Failed, {}};
-        }
-        result.bytes.append(buffer, static_cast<std::size_t>(n));
-    }
+    if (!readChunks(fd.get(), [&result](std::string_view chunk) {
+            result.bytes.append(chunk);
+            return true;
+        }))
+        return {FileReadStatus::Failed, {}};
+    return result;
 }
 
-bool replaceFileAtomically(const fs::path& target, std::string_view content, std::optional<mode_t> mode)
+bool replaceFileWith(const fs::path& target, std::optional<mode_t> mode, const TemporaryFiller& fill)
 {
     fs::path dest = target;
     struct stat st {};
@@ -131,7 +144,7 @@ bool replaceFileAtomically(const fs::path& target, std::string_view content, std
     const fs::path temporary =
         dir / (temporaryPrefix(dest) + std::to_string(::getpid()) + "." + std::to_string(sequence++) + ".tmp");
 
-    FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+    FileDescriptor fd(::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                              mode ? *mode : 0666));
     if (!fd.valid())
         return false;
@@ -141,16 +154,60 @@ bool replaceFileAtomically(const fs::path& target, std::string_view content, std
         ok = ::fchmod(fd.get(), *mode) == 0;
     else if (::stat(dest.c_str(), &st) == 0)
         ok = ::fchmod(fd.get(), st.st_mode & 07777) == 0;
-    ok = ok && writeAll(fd.get(), content) && ::fsync(fd.get()) == 0;
+    // Whatever `fill` wrote, through this descriptor or another, reaches the disk before the rename.
+    ok = ok && fill(fd.get(), temporary) && ::fsync(fd.get()) == 0;
     ok = fd.close() && ok;
     ok = ok && ::rename(temporary.c_str(), dest.c_str()) == 0;
     if (!ok) {
         ::unlink(temporary.c_str());
+        ::unlink((temporary.string() + "-journal").c_str());
         return false;
     }
     // The new name is in place; flushing the directory makes the rename itself survive a power cut.
     syncDirectory(dir);
     return true;
+}
+
+bool replaceFileAtomically(const fs::path& target, std::string_view content, std::optional<mode_t> mode)
+{
+    return replaceFileWith(target, mode, [content](int fd, const fs::path&) { return writeAll(fd, content); });
+}
+
+bool copyFileAtomically(const fs::path& source, const fs::path& target)
+{
+    FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (!in.valid() || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    return replaceFileWith(target, st.st_mode & 07777, [&in](int fd, const fs::path&) {
+        // The kernel copies without a trip through user space where it can; else plain reads.
+        for (;;) {
+            const ssize_t n = ::copy_file_range(in.get(), nullptr, fd, nullptr, 1 << 30, 0);
+            if (n == 0)
+                return true;
+            if (n > 0)
+                continue;
+            if (errno == EINTR)
+                continue;
+            if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL)
+                return false;
+            break;
+        }
+        return readChunks(in.get(), [fd](std::string_view chunk) { return writeAll(fd, chunk); });
+    });
+}
+
+bool removeFileDurably(const fs::path& file)
+{
+    if (::unlink(file.c_str()) != 0)
+        return errno == ENOENT || errno == ENOTDIR;
+    syncDirectory(file.has_parent_path() ? file.parent_path() : fs::path("."));
+    return true;
+}
+
+void removeStaleTemporaries(const fs::path& target)
+{
+    removeStaleTemporaries(target.has_parent_path() ? target.parent_path() : fs::path("."), target);
 }
 
 bool createDirectories(const fs::path& dir, mode_t mode)

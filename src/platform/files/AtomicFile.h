@@ -2,6 +2,7 @@
 // Whole-file reads and crash-safe whole-file replacement.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,23 @@ FileBytes readFileBytes(const std::filesystem::path& file);
 // target untouched and no temporary file left, when any step fails.
 bool replaceFileAtomically(const std::filesystem::path& target, std::string_view content,
                            std::optional<mode_t> mode = std::nullopt);
+
+// The general form of the replacement above: `fill` gets an empty temporary file beside the target,
+// open for reading and writing, and its path, and makes it the new file (through the descriptor or
+// by opening the path itself); false when it could not. The file is then flushed to disk and
+// renamed over the target; on any failure the temporary file is deleted and the target untouched.
+using TemporaryFiller = std::function<bool(int fd, const std::filesystem::path& temporary)>;
+bool replaceFileWith(const std::filesystem::path& target, std::optional<mode_t> mode, const TemporaryFiller& fill);
+
+// Replaces `target` by a copy of the regular file `source`, as replaceFileAtomically does: the
+// target is the old file or the complete copy at every moment. The copy keeps the source's mode.
+bool copyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target);
+
+// Deletes a file and flushes its directory; deleting a missing file succeeds.
+bool removeFileDurably(const std::filesystem::path& file);
+
+// Deletes the temporary files that writers of `target` left behind when they died.
+void removeStaleTemporaries(const std::filesystem::path& target);
 
 // Creates `dir` and every missing parent with `mode`; true when `dir` is a directory afterwards.
 bool createDirectories(const std::filesystem::path& dir, mode_t mode);

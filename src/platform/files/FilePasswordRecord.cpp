@@ -1,8 +1,6 @@
 #include "platform/files/FilePasswordRecord.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 #include <vector>
@@ -39,15 +37,7 @@ bool FilePasswordRecord::write(std::string_view digest)
 
 bool FilePasswordRecord::remove()
 {
-    if (::unlink(file_.c_str()) != 0)
-        return errno == ENOENT || errno == ENOTDIR;
-    const int dir = ::open(file_.has_parent_path() ? file_.parent_path().c_str() : ".",
-                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
+    return removeFileDurably(file_);
 }
 
 std::string FilePasswordRecord::location() const

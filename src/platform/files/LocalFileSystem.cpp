@@ -31,4 +31,9 @@ bool LocalFileSystem::writeFile(const std::string& path, std::string_view bytes)
     return replaceFileAtomically(path, bytes);
 }
 
+void LocalFileSystem::removeStaleTemporaries(const std::string& path)
+{
+    velkora::removeStaleTemporaries(path);
+}
+
 } // namespace velkora

@@ -14,6 +14,7 @@ public:
     void remove(const std::string& path) override;
     // Replaces the file atomically: it is the old file or the whole new one at every moment.
     bool writeFile(const std::string& path, std::string_view bytes) override;
+    void removeStaleTemporaries(const std::string& path) override;
 };
 
 } // namespace velkora

@@ -65,12 +65,7 @@ protected:
 AboutWindow::AboutWindow(const std::string& siteHost, std::function<void()> openSite, QWidget* parent)
     : QDialog(parent)
 {
-    setObjectName(QStringLiteral("关于软件"));
-    setWindowTitle(QStringLiteral("关于软件"));
-    QFont designed = font();
-    designed.setPixelSize(12);
-    setFont(designed);
-    setFixedSize(Width, Height);
+    designDialog(*this, "关于软件", "关于软件", Width, Height);
 
     place(new Banner(this), "图片框1", 0, 0, 336, 88);
 

@@ -15,6 +15,17 @@ Widget* place(Widget* widget, const char* name, int left, int top, int width, in
     return widget;
 }
 
+// A dialog of fixed size in the designed 12-pixel font, under its control name.
+inline void designDialog(QWidget& dialog, const char* name, const char* caption, int width, int height)
+{
+    dialog.setObjectName(QString::fromUtf8(name));
+    dialog.setWindowTitle(QString::fromUtf8(caption));
+    QFont designed = dialog.font();
+    designed.setPixelSize(12);
+    dialog.setFont(designed);
+    dialog.setFixedSize(width, height);
+}
+
 // A push button that Enter in a text box never presses.
 inline QPushButton* button(QWidget* parent, const char* name, const char* text, int left, int top, int width,
                            int height)

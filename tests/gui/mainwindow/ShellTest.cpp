@@ -92,6 +92,7 @@ public:
     bool exists(const std::string& path) const override { return present.count(path) != 0; }
     void remove(const std::string&) override {}
     bool writeFile(const std::string&, std::string_view) override { return false; }
+    void removeStaleTemporaries(const std::string&) override {}
     std::set<std::string> present;
 };
 

@@ -42,6 +42,7 @@ public:
     bool exists(const std::string& path) const override { return present.count(path) != 0; }
     void remove(const std::string& path) override { present.erase(path); }
     bool writeFile(const std::string& path, std::string_view) override { return present.insert(path).second; }
+    void removeStaleTemporaries(const std::string&) override {}
     std::set<std::string> present;
 };
 

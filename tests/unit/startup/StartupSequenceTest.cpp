@@ -93,6 +93,7 @@ struct FakeFiles : FileSystem {
         log.add("remove " + fileName(path));
         files.erase(fileName(path));
     }
+    void removeStaleTemporaries(const std::string& path) override { log.add("tidy " + fileName(path)); }
     bool writeFile(const std::string& path, std::string_view bytes) override
     {
         log.add("write " + fileName(path));
@@ -335,6 +336,8 @@ const std::vector<std::string> FreshStart = {
     "width 485",
     "login",
     "update 2.5",
+    "tidy tamcard1.mdb",
+    "tidy tamcard1.mdb.bak",
     "exists tamcard1.mdb",
     "db.create tamcard1.mdb",
     "db.open tamcard1.mdb",

@@ -1,0 +1,18 @@
+#pragma once
+// The maintenance window's file operations on the real file system, with compaction by SQLite's
+// VACUUM INTO. Every replacement of the database or its backup writes a complete copy beside the
+// target, flushes it to disk and renames it over the target.
+
+#include "maintenance/DatabaseMaintenance.h"
+
+namespace velkora {
+
+class SqliteDatabaseFiles final : public DatabaseFiles {
+public:
+    std::int64_t fileSize(const std::string& path) const override;
+    bool copyFile(const std::string& from, const std::string& to) override;
+    bool removeFile(const std::string& path) override;
+    CompactResult compactStoreFile(const std::string& path) override;
+};
+
+} // namespace velkora

@@ -1,0 +1,118 @@
+#include "platform/sqlite/SqliteDatabaseFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "platform/sqlite/StoreFixture.h"
+#include "support/TempDir.h"
+#include "support/TempStore.h"
+
+namespace velkora {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+using testing::TempStore;
+
+std::vector<std::string> accounts(CardStore& store)
+{
+    std::vector<std::string> names;
+    for (const CardListEntry& entry : store.listAllCards())
+        names.push_back(entry.account);
+    return names;
+}
+
+TEST(DatabaseFiles, CopyReplacesTheTargetWholeAndKeepsTheSourceMode)
+{
+    TempDir dir;
+    SqliteDatabaseFiles files;
+    testing::writeBytes(dir / "a", std::string(300000, 'x'));
+    ::chmod((dir / "a").c_str(), 0640);
+    testing::writeBytes(dir / "b", "old");
+
+    ASSERT_TRUE(files.copyFile(dir.file("a"), dir.file("b")));
+    EXPECT_EQ(testing::readBytes(dir / "b"), std::string(300000, 'x'));
+    EXPECT_EQ(testing::permissions(dir / "b"), 0640u);
+    EXPECT_EQ(files.fileSize(dir.file("b")), 300000);
+
+    // A missing source changes nothing; a missing file has size -1, a directory too.
+    EXPECT_FALSE(files.copyFile(dir.file("missing"), dir.file("b")));
+    EXPECT_EQ(files.fileSize(dir.file("b")), 300000);
+    EXPECT_EQ(files.fileSize(dir.file("missing")), -1);
+    EXPECT_EQ(files.fileSize(dir.path().string()), -1);
+    EXPECT_EQ(dir.fileNames(), (std::vector<std::string>{"a", "b"})) << "no temporary file is left";
+
+    EXPECT_TRUE(files.removeFile(dir.file("b")));
+    EXPECT_TRUE(files.removeFile(dir.file("b"))) << "a missing file is already removed";
+    EXPECT_EQ(dir.fileNames(), std::vector<std::string>{"a"});
+}
+
+// A writer killed half-way leaves a temporary file named after itself; the next replacement of
+// the same file removes it once that writer is gone.
+TEST(DatabaseFiles, TemporariesOfDeadWritersAreRemoved)
+{
+    TempDir dir;
+    SqliteDatabaseFiles files;
+    testing::writeBytes(dir / "tamcard1.mdb", "db");
+    const std::string dead = ".tamcard1.mdb.2147483646.0.tmp";
+    const std::string alive = ".tamcard1.mdb.1.0.tmp"; // pid 1 exists
+    testing::writeBytes(dir / dead, "half");
+    testing::writeBytes(dir / alive, "half");
+
+    ASSERT_TRUE(files.copyFile(dir.file("tamcard1.mdb"), dir.file("tamcard1.mdb.bak")));
+    ASSERT_TRUE(files.copyFile(dir.file("tamcard1.mdb.bak"), dir.file("tamcard1.mdb")));
+    EXPECT_EQ(dir.fileNames(), (std::vector<std::string>{alive, "tamcard1.mdb", "tamcard1.mdb.bak"}));
+}
+
+TEST(DatabaseFiles, CompactionGivesSpaceBackAndKeepsTheCards)
+{
+    TempStore t;
+    const std::string big(200, 'g');
+    const std::string grid = big + "-" + big + "\r\n" + big + "-" + big;
+    t.add("T", "acct7", "SN", grid);
+    t.store.closeStore();
+    {
+        // Many rows added and deleted again, in one transaction for speed.
+        test::RawDb raw(t.store.databasePath());
+        raw.exec("begin; with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000) "
+                 "insert into mb_data (mb_type, mb_account, mb_text) select 'T', 'filler' || i, "
+                 "printf('%.2000c', 'x') from n; commit;");
+        raw.exec("delete from mb_data where mb_account like 'filler%'");
+    }
+    ASSERT_TRUE(t.store.openStore());
+    t.add("T", "acct1499", "SN", grid);
+    t.store.closeStore();
+
+    SqliteDatabaseFiles files;
+    const std::int64_t before = files.fileSize(t.store.databasePath());
+    EXPECT_EQ(files.compactStoreFile(t.store.databasePath()), CompactResult::Compacted);
+    const std::int64_t after = files.fileSize(t.store.databasePath());
+    EXPECT_LT(after * 20, before) << before << " -> " << after;
+    EXPECT_EQ(t.dir.fileNames(), std::vector<std::string>{"tamcard1.mdb"});
+
+    ASSERT_TRUE(t.store.openStore());
+    EXPECT_EQ(accounts(t.store), (std::vector<std::string>{"acct7", "acct1499"}));
+    const auto card = t.store.findCardByAccount("acct1499");
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->grid, grid);
+    EXPECT_TRUE(t.store.insertCard({0, "T", "new", "SN", card->orientation, "1-2\r\n3-4", "A,B"}));
+}
+
+TEST(DatabaseFiles, CompactionFailuresLeaveTheFileAlone)
+{
+    TempDir dir;
+    SqliteDatabaseFiles files;
+
+    EXPECT_EQ(files.compactStoreFile(dir.file("tamcard1.mdb")), CompactResult::EngineFailed);
+    EXPECT_TRUE(dir.fileNames().empty()) << "a missing database is not created";
+
+    const std::string notADatabase(5000, 'z');
+    testing::writeBytes(dir / "tamcard1.mdb", notADatabase);
+    EXPECT_EQ(files.compactStoreFile(dir.file("tamcard1.mdb")), CompactResult::CompactFailed);
+    EXPECT_EQ(testing::readBytes(dir / "tamcard1.mdb"), notADatabase);
+    EXPECT_EQ(dir.fileNames(), std::vector<std::string>{"tamcard1.mdb"});
+}
+
+} // namespace
+} // namespace velkora
