@@ -1,6 +1,10 @@
 #include "platform/x11/X11KeyTyper.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
 #include <vector>
 
 #include <QCoreApplication>
@@ -51,6 +55,62 @@ KeySym keysymOf(char32_t c)
 {
     const std::uint32_t keysym = keysymOfCharacter(c);
     return keysym != 0 ? static_cast<KeySym>(keysym) : NoSymbol;
+}
+
+// Characters that an input method takes for itself when they come from their usual keys: a Chinese
+// input method composes letters into pinyin and turns punctuation into full-width forms. Digits
+// and the space pass, unless a composition is under way, which the other characters then never
+// start.
+bool inputMethodTakes(char32_t c)
+{
+    return (c > 0x20 && c < 0x7F) && !(c >= U'0' && c <= U'9');
+}
+
+// Whether an input method serves the programs of this display: one has announced itself as an XIM
+// server on the root window, or the session names one for its programs (as it does for this one).
+bool inputMethodRunning(Display* display)
+{
+    for (const char* variable : {"XMODIFIERS", "GTK_IM_MODULE", "QT_IM_MODULE"}) {
+        const char* value = std::getenv(variable);
+        if (!value || !*value)
+            continue;
+        // The names of the toolkits' own simple input: no input method behind them.
+        const bool none = std::strcmp(value, "xim") == 0 || std::strcmp(value, "simple") == 0 ||
+                          std::strcmp(value, "compose") == 0 || std::strcmp(value, "gtk-im-context-simple") == 0 ||
+                          std::strcmp(value, "@im=none") == 0;
+        if (!none)
+            return true;
+    }
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom servers = XInternAtom(display, "XIM_SERVERS", True);
+    if (servers == 0 || XGetWindowProperty(display, DefaultRootWindow(display), servers, 0, 64, False, XA_ATOM, &type,
+                                           &format, &count, &after, &data) != Success)
+        return false;
+    if (data)
+        XFree(data);
+    return count > 0;
+}
+
+void appendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
 }
 
 // X errors of the requests in its scope are ignored instead of ending the program: the focused
@@ -188,7 +248,7 @@ void X11KeyTyper::reloadKeymap()
     for (auto it = bindings_.begin(); it != bindings_.end();) {
         int perKeycode = 0;
         KeySym* syms = XGetKeyboardMapping(display_, static_cast<KeyCode>(it->second.keycode), 1, &perKeycode);
-        const bool kept = syms && perKeycode > 0 && syms[0] == keysymOf(it->first);
+        const bool kept = syms && perKeycode > 0 && syms[0] == it->second.keysym;
         if (syms)
             XFree(syms);
         it = kept ? std::next(it) : bindings_.erase(it);
@@ -205,8 +265,10 @@ bool X11KeyTyper::readEvents()
             changed = true;
         else if (event.type == ClientMessage && event.xclient.message_type == protocolsAtom_ &&
                  event.xclient.format == 32 && static_cast<unsigned long>(event.xclient.data.l[0]) == pingAtom_ &&
-                 pingSerial_ != 0 && event.xclient.data.l[3] == pingSerial_)
+                 pingSerial_ != 0 && event.xclient.data.l[3] == pingSerial_) {
             answered_ = true;
+            answeredAt_ = std::chrono::steady_clock::now();
+        }
     }
     return changed;
 }
@@ -229,6 +291,12 @@ void X11KeyTyper::unbindKeycodes()
 {
     if (unbindTimer_)
         unbindTimer_->stop();
+    fcitx5_.switchBackOn();
+    releaseKeycodes();
+}
+
+void X11KeyTyper::releaseKeycodes()
+{
     if (!display_)
         return;
     if (pingSerial_ != 0) {
@@ -334,14 +402,17 @@ void X11KeyTyper::pingTarget()
 
 void X11KeyTyper::pollUnbind()
 {
-    if (!display_ || bindings_.empty()) {
+    if (!display_ || (bindings_.empty() && !fcitx5_.switchedOff())) {
         unbindKeycodes();
         return;
     }
     if (readEvents())
         reloadKeymap();
-    const auto waited = std::chrono::steady_clock::now() - typedAt_;
-    if (answered_ || waited >= (pingSerial_ != 0 ? LongestUnbind : UnansweredUnbind))
+    const auto now = std::chrono::steady_clock::now();
+    // fcitx5 gets the keys from the target over D-Bus just after the target has handled them: it
+    // stays off a moment longer.
+    const bool read = answered_ && (!fcitx5_.switchedOff() || now - answeredAt_ >= Fcitx5Settle);
+    if (read || now - typedAt_ >= (pingSerial_ != 0 ? LongestUnbind : UnansweredUnbind))
         unbindKeycodes();
 }
 
@@ -354,18 +425,18 @@ bool X11KeyTyper::typable(char32_t c) const
     return false;
 }
 
-void X11KeyTyper::bindMissing(const std::u32string& text)
+KeySym X11KeyTyper::keysymToBind(char32_t c, bool inputMethod) const
 {
-    std::u32string missing;
-    for (char32_t c : text) {
-        if (auto it = bindings_.find(c); it != bindings_.end())
-            it->second.lastUse = typings_;
-        else if (!typable(c) && keysymOf(c) != NoSymbol && missing.find(c) == std::u32string::npos)
-            missing += c;
-    }
-    if (missing.empty())
-        return;
+    // The Unicode keysym of a character passes input methods untouched (they look at the keysyms
+    // of letters and punctuation, not at what they stand for), and programs read the character
+    // from it as from any other.
+    if (inputMethod && inputMethodTakes(c))
+        return static_cast<KeySym>(0x01000000 + c);
+    return typable(c) ? NoSymbol : keysymOf(c);
+}
 
+std::size_t X11KeyTyper::bindFrom(const std::u32string& text, std::size_t from, bool inputMethod)
+{
     // Spare keycodes: no keysym at all and no modifier. Taken from the top, away from the lowest
     // one, which xdotool and libxdo use as their scratch key.
     int low = 0, high = 0;
@@ -392,36 +463,45 @@ void X11KeyTyper::bindMissing(const std::u32string& text)
         spare.erase(spare.begin()); // leave the scratch key to others
 
     std::u32string added;
-    for (char32_t c : missing) {
-        unsigned int keycode = 0;
-        if (!spare.empty()) {
-            keycode = spare.back();
-            spare.pop_back();
-        } else {
-            // All spare keycodes hold earlier characters: reuse the one typed longest ago.
-            auto oldest = bindings_.end();
-            for (auto it = bindings_.begin(); it != bindings_.end(); ++it) {
-                if (text.find(it->first) == std::u32string::npos &&
-                    (oldest == bindings_.end() || it->second.lastUse < oldest->second.lastUse))
-                    oldest = it;
-            }
-            if (oldest == bindings_.end())
-                break; // libxdo binds the rest one at a time
-            keycode = oldest->second.keycode;
-            bindings_.erase(oldest);
-        }
-        bindings_[c] = {keycode, typings_};
+    std::size_t end = from;
+    for (; end < text.size(); ++end) {
+        const char32_t c = text[end];
+        if (bindings_.count(c) || keysymToBind(c, inputMethod) == NoSymbol)
+            continue;
+        if (spare.empty())
+            break;
+        bindings_[c] = {spare.back(), keysymToBind(c, inputMethod)};
+        spare.pop_back();
         added += c;
     }
+    if (added.empty())
+        return end;
     // Listed before they are bound, so that no crash can leave one bound and unlisted.
     listKeycodes();
     for (char32_t c : added) {
-        KeySym sym = keysymOf(c);
+        KeySym sym = bindings_[c].keysym;
         XChangeKeyboardMapping(display_, static_cast<int>(bindings_[c].keycode), 1, &sym, 1);
     }
     XSync(display_, False);
     readEvents(); // our own change
     reloadKeymap();
+    return end;
+}
+
+void X11KeyTyper::waitUntilRead()
+{
+    if (pingSerial_ == 0) {
+        // The target does not tell: a grace for it to read what it has.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return;
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (!answered_ && std::chrono::steady_clock::now() < end) {
+        if (readEvents())
+            reloadKeymap();
+        if (!answered_)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 bool X11KeyTyper::keysDown()
@@ -435,41 +515,104 @@ void X11KeyTyper::typeText(const std::string& gbText)
     connect();
     if (!xdo_ || gbText.empty())
         return;
-    ++typings_;
     if (readEvents())
         reloadKeymap();
     if (!xdo_)
         return;
 
-    const std::string utf8 = gbToUtf8(gbText);
-    bindMissing(codePoints(utf8));
-    if (!xdo_)
-        return;
+    const std::u32string text = codePoints(gbToUtf8(gbText));
+    const bool inputMethod = inputMethodRunning(display_);
+    if (inputMethod && std::any_of(text.begin(), text.end(), [](char32_t c) {
+            return inputMethodTakes(c) && !std::isalnum(static_cast<int>(c));
+        }))
+        fcitx5_.switchOff();
 
     // Caps Lock would turn the answer's letters into the other case: lifted while typing.
     XkbStateRec state{};
     const bool capsLocked = XkbGetState(display_, XkbUseCoreKbd, &state) == Success && (state.locked_mods & LockMask);
     if (capsLocked)
         XkbLockModifiers(display_, XkbUseCoreKbd, LockMask, 0);
-    {
+    // Programs that hand each key to an input method over D-Bus and take it back from there (Qt's
+    // fcitx5 and IBus modules) can take keys that follow one another closely out of order: with an
+    // input method, keys come at a slower pace, each after the target has taken the one before.
+    const auto delay = inputMethod ? std::max(characterDelay_, InputMethodCharacterDelay) : characterDelay_;
+    // Characters bound here are pressed directly; runs of the others go to libxdo, which finds their
+    // keys and the Shift or AltGr they need.
+    std::string run;
+    const auto typeRun = [&] {
+        if (run.empty())
+            return;
         Utf8LocaleScope locale;
         // libxdo pauses a quarter of the given delay after each press and each release.
-        xdo_enter_text_window(xdo_, CURRENTWINDOW, utf8.c_str(), static_cast<useconds_t>(2 * characterDelay_.count()));
+        xdo_enter_text_window(xdo_, CURRENTWINDOW, run.c_str(), static_cast<useconds_t>(2 * delay.count()));
+        run.clear();
+    };
+    // As many characters at a time as the spare keycodes hold. When they are all taken, by this
+    // text or earlier ones, they are freed once the target has read what it was sent (never
+    // rebound under a program that has yet to read them), and the text goes on.
+    for (std::size_t from = 0; from < text.size();) {
+        std::size_t boundBefore = bindings_.size();
+        std::size_t end = bindFrom(text, from, inputMethod);
+        if (end == from && !bindings_.empty()) {
+            sendPing();
+            waitUntilRead();
+            releaseKeycodes();
+            boundBefore = 0;
+            end = bindFrom(text, from, inputMethod);
+        }
+        if (end == from)
+            end = from + 1; // no spare keycode at all: libxdo types it from its scratch key
+        if (bindings_.size() > boundBefore) {
+            // A program that hands its keys to an input method (Qt's fcitx5 and IBus modules) can
+            // take the first keys after a change of the keyboard map out of order: where the
+            // target answers pings, the keys wait until it has taken in the new map.
+            sendPing();
+            if (pingSerial_ != 0)
+                waitUntilRead();
+        }
+        for (std::size_t i = from; i < end; ++i) {
+            const auto bound = bindings_.find(text[i]);
+            if (bound == bindings_.end()) {
+                appendUtf8(run, text[i]);
+            } else {
+                typeRun();
+                for (const Bool down : {True, False}) {
+                    XTestFakeKeyEvent(display_, bound->second.keycode, down, CurrentTime);
+                    XFlush(display_);
+                    std::this_thread::sleep_for(delay / 2);
+                }
+            }
+            if (inputMethod) {
+                // One key at a time, each once the target has handed the one before to the input
+                // method.
+                typeRun();
+                sendPing();
+                if (pingSerial_ != 0)
+                    waitUntilRead();
+            }
+        }
+        typeRun();
+        from = end;
     }
     if (capsLocked)
         XkbLockModifiers(display_, XkbUseCoreKbd, LockMask, LockMask);
     XSync(display_, False);
 
-    if (bindings_.empty())
+    if (bindings_.empty() && !fcitx5_.switchedOff())
         return;
     // The bound keycodes go back once the target has handled the keys: it answers the ping after
     // them. Without an event loop they stay until the next call or the end.
+    sendPing();
+    if (unbindTimer_)
+        unbindTimer_->start();
+}
+
+void X11KeyTyper::sendPing()
+{
     pingSerial_ = 0;
     answered_ = false;
     pingTarget();
     typedAt_ = std::chrono::steady_clock::now();
-    if (unbindTimer_)
-        unbindTimer_->start();
 }
 
 } // namespace velkora

@@ -141,6 +141,53 @@ private:
     std::optional<std::string> previous_;
 };
 
+// Lines from a child's output pipe; what has already arrived is always taken.
+class LineReader {
+public:
+    explicit LineReader(const int& fd) : fd_(fd) {}
+
+    std::optional<std::string> read(std::chrono::milliseconds timeout)
+    {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            const auto nl = buffer_.find('\n');
+            if (nl != std::string::npos) {
+                std::string line = buffer_.substr(0, nl);
+                buffer_.erase(0, nl + 1);
+                return line;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(std::max<long long>(left.count(), 0))) <= 0)
+                return std::nullopt;
+            char chunk[256];
+            const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+            if (n <= 0)
+                return std::nullopt;
+            buffer_.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+
+private:
+    const int& fd_; // the owner's descriptor, set once the child is started
+    std::string buffer_;
+};
+
+// A program's whole standard output, once it has ended.
+inline std::string programOutput(const std::vector<std::string>& args)
+{
+    int fd = -1;
+    pid_t pid = spawnWithPipe(args, &fd, true);
+    std::string out;
+    char chunk[256];
+    for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;)
+        out.append(chunk, static_cast<std::size_t>(n));
+    close(fd);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return out;
+}
+
 // One character as the target received it.
 struct Arrival {
     long long ns; // CLOCK_MONOTONIC
@@ -213,31 +260,11 @@ public:
     }
 
 private:
-    std::optional<std::string> readLine(std::chrono::milliseconds timeout)
-    {
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        for (;;) {
-            const auto nl = buffer_.find('\n');
-            if (nl != std::string::npos) {
-                std::string line = buffer_.substr(0, nl);
-                buffer_.erase(0, nl + 1);
-                return line;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-            pollfd p{fd_, POLLIN, 0};
-            if (poll(&p, 1, static_cast<int>(std::max<long long>(left.count(), 0))) <= 0)
-                return std::nullopt; // what has already arrived is always taken
-            char chunk[256];
-            const ssize_t n = read(fd_, chunk, sizeof chunk);
-            if (n <= 0)
-                return std::nullopt;
-            buffer_.append(chunk, static_cast<std::size_t>(n));
-        }
-    }
+    std::optional<std::string> readLine(std::chrono::milliseconds timeout) { return lines_.read(timeout); }
 
     pid_t pid_ = -1;
     int fd_ = -1;
-    std::string buffer_;
+    LineReader lines_{fd_};
 };
 
 } // namespace velkora::testing
