@@ -23,6 +23,7 @@
 #include "carddata/FieldCodec.h"
 #include "carddata/Text.h"
 #include "platform/sqlite/SqliteConnection.h"
+#include "RatioReporter.h"
 
 namespace {
 
@@ -234,34 +235,6 @@ void rawFind(benchmark::State& state, int cards)
     }
 }
 
-// ---- the ratio summary ----------------------------------------------------------------------
-
-// Prints as the console reporter does and keeps every time, for the ratios at the end: the median
-// when the runs are repeated (--benchmark_repetitions), else the one run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.error_occurred)
-                continue;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            const std::string name = run.run_name.str();
-            if (median || (run.run_type == Run::RT_Iteration && !medians.count(name)))
-                times[name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
-            if (median)
-                medians.insert(name);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::set<std::string> medians;
-    struct Times {
-        double real;
-        double cpu;
-    };
-    std::map<std::string, Times> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -294,7 +267,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    RatioReporter reporter;
+    velkora::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 

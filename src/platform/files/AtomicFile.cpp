@@ -77,7 +77,8 @@ bool syncDirectory(const fs::path& dir)
     return fd.valid() && ::fsync(fd.get()) == 0;
 }
 
-// Temporary files are named ".<target name>.<pid>.<sequence>.tmp".
+// Temporary files are named ".<target name>.<pid>.<sequence>.tmp" (and SQLite's journal of one
+// ".<target name>.<pid>.<sequence>.tmp-journal").
 std::string temporaryPrefix(const fs::path& target)
 {
     // Built with append: GCC 12 reports a false -Wrestrict on the operator+ chain at -O3.
@@ -93,9 +94,10 @@ void removeStaleTemporaries(const fs::path& dir, const fs::path& target)
     if (d == nullptr)
         return;
     const std::string prefix = temporaryPrefix(target);
-    constexpr std::string_view suffix = ".tmp";
     while (const dirent* entry = ::readdir(d)) {
         const std::string_view name = entry->d_name;
+        // The temporary file, and the rollback journal SQLite may keep beside it while it fills it.
+        const std::string_view suffix = name.ends_with(".tmp-journal") ? ".tmp-journal" : ".tmp";
         if (!name.starts_with(prefix) || !name.ends_with(suffix))
             continue;
         const std::string_view middle = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());

@@ -58,6 +58,7 @@ TEST(DatabaseFiles, TemporariesOfDeadWritersAreRemoved)
     const std::string dead = ".tamcard1.mdb.2147483646.0.tmp";
     const std::string alive = ".tamcard1.mdb.1.0.tmp"; // pid 1 exists
     testing::writeBytes(dir / dead, "half");
+    testing::writeBytes(dir / (dead + "-journal"), "half");
     testing::writeBytes(dir / alive, "half");
 
     ASSERT_TRUE(files.copyFile(dir.file("tamcard1.mdb"), dir.file("tamcard1.mdb.bak")));

@@ -26,6 +26,7 @@
 #include "carddata/CardStore.h"
 #include "platform/files/IniSettings.h"
 #include "platform/sqlite/SqliteConnection.h"
+#include "support/KillAtRandom.h"
 #include "support/TempDir.h"
 
 namespace velkora {
@@ -105,22 +106,6 @@ CardRecord card(int generation, int index, int version)
 
 using testing::TempDir;
 
-std::string integrityOf(const std::string& database)
-{
-    sqlite3* db = nullptr;
-    std::string result;
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-        sqlite3_prepare_v2(db, "pragma integrity_check", -1, &stmt, nullptr) == SQLITE_OK &&
-        sqlite3_step(stmt) == SQLITE_ROW)
-        result = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-    else
-        result = sqlite3_errmsg(db);
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return result;
-}
-
 TEST(StoreCrash, EveryWriteReportedBeforeAKillIsKept)
 {
     TempDir dir;
@@ -135,38 +120,20 @@ TEST(StoreCrash, EveryWriteReportedBeforeAKillIsKept)
     // Per card (generation, index): the last step reported.
     std::map<std::pair<int, int>, Step> reported;
     std::mt19937 random(std::random_device{}());
-    std::uniform_int_distribution<int> delayUs(0, MaxDelayUs);
     const auto start = std::chrono::steady_clock::now();
     int kills = 0;
     for (int generation = 0; kills < MaxKills && std::chrono::steady_clock::now() - start < TimeBudget;
          ++generation) {
-        int fds[2];
-        ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(fds[0]);
-            writer(database, settingsFile, generation, fds[1]);
-        }
-        ::close(fds[1]);
-        std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
-            << "the writer gave up with code " << WEXITSTATUS(status);
+        ASSERT_TRUE(testing::killAtRandom<Report>(
+            random, MaxDelayUs, [&](int fd) { writer(database, settingsFile, generation, fd); },
+            [&](const Report& r) { reported[{r.generation, r.index}] = r.step; }));
         ++kills;
-
-        Report r{};
-        while (::read(fds[0], &r, sizeof r) == static_cast<ssize_t>(sizeof r))
-            reported[{r.generation, r.index}] = r.step;
-        ::close(fds[0]);
     }
 
     // Opening rolls back the write the last writer was killed in, if any.
     CardStore store(std::make_unique<SqliteConnection>(), database);
     ASSERT_TRUE(store.openStore());
-    EXPECT_EQ(integrityOf(database), "ok");
+    EXPECT_EQ(testing::integrityOf(database), "ok");
     IniSettings settings(settingsFile);
     int cardsChecked = 0, updatesChecked = 0, settingsChecked = 0;
     for (const auto& [key, step] : reported) {

@@ -1,0 +1,40 @@
+#pragma once
+// A console reporter that also keeps every benchmark's times, so that a program can print each
+// figure beside its floor at the end.
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace velkora::bench {
+
+// Prints as the console reporter does and keeps every time, for the ratios at the end: the median
+// when the runs are repeated (--benchmark_repetitions), else the one run.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.error_occurred)
+                continue;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            const std::string name = run.run_name.str();
+            if (median || (run.run_type == Run::RT_Iteration && !medians.count(name)))
+                times[name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+            if (median)
+                medians.insert(name);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::set<std::string> medians;
+    struct Times {
+        double real;
+        double cpu;
+    };
+    std::map<std::string, Times> times;
+};
+
+} // namespace velkora::bench
