@@ -488,12 +488,12 @@ std::size_t X11KeyTyper::bindFrom(const std::u32string& text, std::size_t from, 
     return end;
 }
 
-void X11KeyTyper::waitUntilRead()
+bool X11KeyTyper::waitUntilRead()
 {
     if (pingSerial_ == 0) {
         // The target does not tell: a grace for it to read what it has.
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        return;
+        return false;
     }
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (!answered_ && std::chrono::steady_clock::now() < end) {
@@ -502,6 +502,7 @@ void X11KeyTyper::waitUntilRead()
         if (!answered_)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    return answered_;
 }
 
 bool X11KeyTyper::keysDown()
@@ -547,6 +548,9 @@ void X11KeyTyper::typeText(const std::string& gbText)
         xdo_enter_text_window(xdo_, CURRENTWINDOW, run.c_str(), static_cast<useconds_t>(2 * delay.count()));
         run.clear();
     };
+    // A target that takes no part in the ping, or is too busy to answer one, is not waited for again
+    // while this text is typed: the program stays responsive.
+    bool targetAnswers = true;
     // As many characters at a time as the spare keycodes hold. When they are all taken, by this
     // text or earlier ones, they are freed once the target has read what it was sent (never
     // rebound under a program that has yet to read them), and the text goes on.
@@ -562,13 +566,12 @@ void X11KeyTyper::typeText(const std::string& gbText)
         }
         if (end == from)
             end = from + 1; // no spare keycode at all: libxdo types it from its scratch key
-        if (bindings_.size() > boundBefore) {
+        if (bindings_.size() > boundBefore && targetAnswers) {
             // A program that hands its keys to an input method (Qt's fcitx5 and IBus modules) can
             // take the first keys after a change of the keyboard map out of order: where the
             // target answers pings, the keys wait until it has taken in the new map.
             sendPing();
-            if (pingSerial_ != 0)
-                waitUntilRead();
+            targetAnswers = pingSerial_ != 0 && waitUntilRead();
         }
         for (std::size_t i = from; i < end; ++i) {
             const auto bound = bindings_.find(text[i]);
@@ -582,13 +585,12 @@ void X11KeyTyper::typeText(const std::string& gbText)
                     std::this_thread::sleep_for(delay / 2);
                 }
             }
-            if (inputMethod) {
+            if (inputMethod && targetAnswers) {
                 // One key at a time, each once the target has handed the one before to the input
                 // method.
                 typeRun();
                 sendPing();
-                if (pingSerial_ != 0)
-                    waitUntilRead();
+                targetAnswers = pingSerial_ != 0 && waitUntilRead();
             }
         }
         typeRun();

@@ -93,7 +93,8 @@ private:
     std::size_t bindFrom(const std::u32string& text, std::size_t from, bool inputMethod);
     void releaseKeycodes();
     void sendPing();
-    void waitUntilRead(); // for the answer to the last ping, briefly
+    // Waits briefly for the answer to the last ping; whether it came.
+    bool waitUntilRead();
     bool typable(char32_t c) const;
 
     std::string displayName_;
