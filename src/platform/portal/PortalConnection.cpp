@@ -71,13 +71,12 @@ unsigned PortalConnection::interfaceVersion(const QString& interface)
     return ok ? version : 0;
 }
 
-bool PortalConnection::call(const QString& interface, const QString& method, const QVariantList& arguments)
+void PortalConnection::closeSession(const QString& session)
 {
-    registerApp();
-    QDBusMessage message =
-        QDBusMessage::createMethodCall(QString::fromLatin1(PortalService), QString::fromLatin1(PortalObject), interface, method);
-    message.setArguments(arguments);
-    return bus_.call(message).type() == QDBusMessage::ReplyMessage;
+    constexpr int CloseTimeoutMs = 1000;
+    bus_.call(QDBusMessage::createMethodCall(QString::fromLatin1(PortalService), session,
+                                             QStringLiteral("org.freedesktop.portal.Session"), QStringLiteral("Close")),
+              QDBus::Block, CloseTimeoutMs);
 }
 
 std::optional<PortalResponse> PortalConnection::request(const QString& interface, const QString& method,

@@ -42,8 +42,9 @@ public:
     std::optional<PortalResponse> request(const QString& interface, const QString& method,
                                           const QVariantList& arguments, QVariantMap options);
 
-    // A plain method call on the portal object, waited for; false on an error reply.
-    bool call(const QString& interface, const QString& method, const QVariantList& arguments);
+    // Ends a portal session (org.freedesktop.portal.Session.Close). Waits a second at most: a
+    // portal that does not answer must not hold up the program's end.
+    void closeSession(const QString& session);
 
     // A token for a handle or session path, unique within this connection.
     QString newToken();

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDBusArgument>
-#include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QList>
 
@@ -40,7 +39,6 @@ namespace velkora {
 namespace {
 
 const QString ShortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
-const QString SessionInterface = QStringLiteral("org.freedesktop.portal.Session");
 
 void registerShortcutTypes()
 {
@@ -203,8 +201,7 @@ void PortalHotKeys::closeSession()
     if (session_.isEmpty())
         return;
     watchPresses(false);
-    portal_.bus().call(QDBusMessage::createMethodCall(QString::fromLatin1(PortalService), session_, SessionInterface,
-                                                      QStringLiteral("Close")));
+    portal_.closeSession(session_);
     session_.clear();
     asked_.clear();
     triggered_.clear();

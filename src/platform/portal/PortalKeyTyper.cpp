@@ -93,7 +93,7 @@ void PortalKeyTyper::closeSession()
         return;
     const QString service = QString::fromLatin1(PortalService);
     portal_.bus().disconnect(service, session_, SessionInterface, QStringLiteral("Closed"), this, SLOT(onSessionClosed()));
-    portal_.bus().call(QDBusMessage::createMethodCall(service, session_, SessionInterface, QStringLiteral("Close")));
+    portal_.closeSession(session_);
     session_.clear();
 }
 
