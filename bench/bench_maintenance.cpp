@@ -143,16 +143,16 @@ void restore(benchmark::State& state)
     }
 }
 
+// The copy overwrites a file of the same size each time, as a restore replaces the database.
 void plainCopy(benchmark::State& state)
 {
     const std::string out = runDir().dir + "/copy-floor";
+    fs::copy_file(runDir().database, out);
     for (auto _ : state) {
         fs::copy_file(runDir().database + ".bak", out, fs::copy_options::overwrite_existing);
         flushFile(out);
-        state.PauseTiming();
-        fs::remove(out);
-        state.ResumeTiming();
     }
+    fs::remove(out);
 }
 
 class OneRecord final : public PasswordRecord {
