@@ -2,7 +2,8 @@
 # The login password from the outside: set through the menu (F4) by typing into the masked
 # prompts, asked for at the next start (a wrong answer is refused, Cancel ends the program with
 # code 0 before the database is created, the right one opens the main window), and removed again
-# with spaces only, after which the program starts without a prompt.
+# with spaces only, after which the program starts without a prompt. A record that cannot be read
+# (a directory in its place) is said so and ends the program before anything is opened.
 #
 # usage: password.sh <velkora executable>
 set -euo pipefail
@@ -67,6 +68,19 @@ kill -TERM "$opened"
 wait_exit "$opened" 20
 
 start "$run" "$work/free.log"
+free=$started
 wait_for 30 main_window_shown || fail "without a password the main window did not appear"
 [ -z "$(xdotool search --name '^Velkora登陆验证系统' 2>/dev/null || true)" ] || fail "a prompt appeared without a password"
+kill -TERM "$free"
+wait_exit "$free" 20
+
+# ---- A record that cannot be read lets no one in: a message, then the end, nothing created ------
+mkdir -p "$record"
+run=$(new_run_dir unreadable)
+start "$run" "$work/unreadable.log"
+unreadable=$started
+answer '^信息：$' Return
+wait_exit "$unreadable" 20
+[ "$rc" = 0 ] || fail "an unreadable record ended the program with code $rc"
+[ ! -e "$run/tamcard1.mdb" ] || fail "the database was created although the record could not be read"
 echo "PASS"
