@@ -87,6 +87,12 @@ void DatabaseMaintenance::restore()
     if (!s_.messages.askYesNo(VK_TEXT("将数据库文件还原到-[") + time + VK_TEXT("]-备份时的状态，是否继续？"), prompt()))
         return;
 
+    // A backup that is no card database would take the cards' place and then fail to open.
+    if (!s_.files.isCardDatabase(backup_)) {
+        s_.messages.showMessage(VK_TEXT("备份文件不是有效的数据库文件，无法还原！\r\n数据库文件未作改动。"),
+                                MessageIcon::Error, prompt());
+        return;
+    }
     s_.store.closeStore();
     s_.pump.waitProcessingEvents(0);
     // The copy replaces the database file in one step, so there is no moment without it.

@@ -45,6 +45,8 @@ public:
     virtual bool copyFile(const std::string& from, const std::string& to) = 0;
     // Deleting a missing file succeeds.
     virtual bool removeFile(const std::string& path) = 0;
+    // True when the file at `path` is a card database that the store can open.
+    virtual bool isCardDatabase(const std::string& path) = 0;
     // Compacts the closed database at `path` into a copy beside it and renames the copy over it.
     virtual CompactResult compactStoreFile(const std::string& path) = 0;
 };

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "platform/files/AtomicFile.h"
+#include "platform/sqlite/SqliteConnection.h"
 
 namespace velkora {
 
@@ -23,6 +24,13 @@ bool SqliteDatabaseFiles::copyFile(const std::string& from, const std::string& t
 bool SqliteDatabaseFiles::removeFile(const std::string& path)
 {
     return removeFileDurably(path);
+}
+
+bool SqliteDatabaseFiles::isCardDatabase(const std::string& path)
+{
+    // Opened as the store opens its database: both tables and all their columns must be there.
+    SqliteConnection probe;
+    return probe.open(path);
 }
 
 CompactResult SqliteDatabaseFiles::compactStoreFile(const std::string& path)

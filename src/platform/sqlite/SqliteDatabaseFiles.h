@@ -12,6 +12,7 @@ public:
     std::int64_t fileSize(const std::string& path) const override;
     bool copyFile(const std::string& from, const std::string& to) override;
     bool removeFile(const std::string& path) override;
+    bool isCardDatabase(const std::string& path) override;
     CompactResult compactStoreFile(const std::string& path) override;
 };
 

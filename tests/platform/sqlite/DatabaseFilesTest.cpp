@@ -100,6 +100,21 @@ TEST(DatabaseFiles, CompactionGivesSpaceBackAndKeepsTheCards)
     EXPECT_TRUE(t.store.insertCard({0, "T", "new", "SN", card->orientation, "1-2\r\n3-4", "A,B"}));
 }
 
+TEST(DatabaseFiles, OnlyCardDatabasesPassTheCheck)
+{
+    TempStore t;
+    SqliteDatabaseFiles files;
+    EXPECT_TRUE(files.isCardDatabase(t.store.databasePath()));
+    testing::writeBytes(t.dir / "zeros", std::string(8192, '\0'));
+    testing::writeBytes(t.dir / "text", "not a database");
+    {
+        test::RawDb other(t.dir / "other");
+        other.exec("create table mb_data (ID integer)");
+    }
+    for (const char* name : {"missing", "zeros", "text", "other"})
+        EXPECT_FALSE(files.isCardDatabase(t.dir.file(name))) << name;
+}
+
 TEST(DatabaseFiles, CompactionFailuresLeaveTheFileAlone)
 {
     TempDir dir;

@@ -75,6 +75,11 @@ public:
         sizes.erase(path);
         return true;
     }
+    bool isCardDatabase(const std::string& path) override
+    {
+        log_.push_back("check " + name(path));
+        return !broken.count(path);
+    }
     CompactResult compactStoreFile(const std::string& path) override
     {
         log_.push_back("compact " + name(path));
@@ -86,6 +91,7 @@ public:
     static std::string name(const std::string& path) { return path == Db ? "db" : path == Bak ? "bak" : path; }
 
     std::map<std::string, std::int64_t> sizes;
+    std::set<std::string> broken; // not card databases
     bool copies = true;
     bool removes = true;
     CompactResult compactResult = CompactResult::Compacted;
@@ -275,7 +281,7 @@ TEST_F(MaintenanceTest, RestoreClosesCopiesReopensAndFillsTheList)
 
     window.restore();
 
-    EXPECT_EQ(log, (Log{"close", "pump", "copy bak db", "pump", "open"}));
+    EXPECT_EQ(log, (Log{"check bak", "close", "pump", "copy bak db", "pump", "open"}));
     EXPECT_EQ(boxes(), (std::vector<Shown>{{"将数据库文件还原到-[2011年2月3日9时]-备份时的状态，是否继续？", "提示",
                                             MessageIcon::Question},
                                            {"数据库还原完毕！", "提示", MessageIcon::Information}}));
@@ -309,11 +315,25 @@ TEST_F(MaintenanceTest, RestoreWhoseCopyFailsReopensTheOldDatabase)
     files.sizes[Bak] = 4096;
     files.copies = false;
     window.restore();
-    EXPECT_EQ(log, (Log{"close", "pump", "copy bak db", "pump", "open"}));
+    EXPECT_EQ(log, (Log{"check bak", "close", "pump", "copy bak db", "pump", "open"}));
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].icon, MessageIcon::Error);
     EXPECT_NE(messages.shown[0].text, "数据库还原完毕！");
     EXPECT_EQ(files.sizes[Db], 196608);
+    EXPECT_EQ(listFills, 0);
+}
+
+// A backup that is no card database is refused before the database is touched.
+TEST_F(MaintenanceTest, RestoreRefusesABrokenBackup)
+{
+    files.sizes[Bak] = 4096;
+    files.broken.insert(Bak);
+    window.restore();
+    EXPECT_EQ(log, Log{"check bak"});
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{"备份文件不是有效的数据库文件，无法还原！\r\n数据库文件未作改动。"});
+    EXPECT_EQ(messages.shown[0].icon, MessageIcon::Error);
+    EXPECT_EQ(files.sizes[Db], 196608);
+    EXPECT_TRUE(store.isOpen());
     EXPECT_EQ(listFills, 0);
 }
 
@@ -322,7 +342,7 @@ TEST_F(MaintenanceTest, ReopeningFailureEndsTheProgram)
     files.sizes[Bak] = 4096;
     opens = false;
     window.restore();
-    EXPECT_EQ(log, (Log{"close", "pump", "copy bak db", "pump", "open failed", "end"}));
+    EXPECT_EQ(log, (Log{"check bak", "close", "pump", "copy bak db", "pump", "open failed", "end"}));
     EXPECT_EQ(messages.shown.front().text, "数据库打开失败！");
     EXPECT_EQ(messages.shown.front().caption, "提示");
     EXPECT_EQ(messages.shown.front().icon, MessageIcon::Error);
