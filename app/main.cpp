@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
 #include <cstdlib>
@@ -211,8 +212,13 @@ int main(int argc, char** argv)
     QtMaintenanceWindowOpener maintenance(
         window,
         {messages, settings, databaseFiles, store, pump, clock, [&cardList] { cardList.fillCardList(); },
-         // The database could not be opened again: the program cannot go on without it.
-         [] { std::exit(0); }},
+         // The database could not be opened again: the program cannot go on without it. It ends
+         // at once with code 0, from inside the window's modal loop, so no destructor of the Qt
+         // objects still in use runs; every file the program writes is already complete.
+         [] {
+             std::fflush(nullptr);
+             std::_Exit(0);
+         }},
         dir);
     window.hooks().openMaintenance = [&maintenance] { maintenance.openMaintenanceWindow(); };
     QtTrayIcon tray(window, *window.trayMenu(), [&hotKeys] { hotKeys.toggleMainWindow(); });
