@@ -2,7 +2,8 @@
 # The maintenance window from the outside, on a database of ten cards from which 10,000 more were
 # deleted: F5 opens it, 备份数据 makes the backup, a card added afterwards is gone again after
 # 还原数据, and 压缩数据库 makes the file much smaller with the ten cards intact and no temporary
-# file left beside it.
+# file left beside it. A database damaged from outside fails the compaction and the reopening,
+# which ends the program with code 0.
 #
 # usage: maintenance.sh <velkora executable> <velkora_make_card_db>
 set -euo pipefail
@@ -84,4 +85,16 @@ import -window root "${shot%.png}-compacted.png"
 press 138 294
 wait_for 10 window_gone "$tool" || fail "返回主界面 did not close the window"
 kill -0 "$program" 2>/dev/null || fail "the program ended"
+
+# ---- A database damaged from outside: the compaction fails, the reopening too, the program ends -
+open_tool
+head -c 20000 /dev/zero | tr '\0' 'z' >"$db"
+press 138 186
+answer '^提示$' Return  # the question: Yes
+answer '^提示$' Return  # the compaction failed
+answer '^提示$' Return  # 数据库打开失败！
+wait_exit "$program" 20
+[ "$rc" = 0 ] || fail "the program ended with code $rc after the failed reopening"
+leftovers=$(ls -A "$run" | grep -v -x -e velkora -e tamcard1.mdb -e tamcard1.mdb.bak -e config.ini -e skinh.she || true)
+[ -z "$leftovers" ] || fail "files left in the run directory: $leftovers"
 echo "PASS"
