@@ -2,6 +2,8 @@
 
 #include <QClipboard>
 #include <QDialogButtonBox>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QDesktopServices>
@@ -17,6 +19,7 @@
 
 #include "GuiSupport.h"
 #include "platform/qt/MainWindow.h"
+#include "platform/qt/QtInputBox.h"
 #include "platform/qt/QtServices.h"
 #include "support/Fakes.h"
 
@@ -106,6 +109,46 @@ TEST(QtMessageService, OnlyYesAnswersAQuestion)
         EXPECT_EQ(seen.buttons, QMessageBox::Yes | QMessageBox::No);
         EXPECT_EQ(seen.buttonTexts, (QStringList{q("是(Y)"), q("否(N)")}));
         EXPECT_EQ(seen.caption, q("信息："));
+    }
+}
+
+// The password prompt hides what is typed; other prompts show it. OK gives the text, Cancel none.
+TEST(QtInputBox, MaskedPromptWithCaptionAndText)
+{
+    QtInputBox input;
+    const struct {
+        bool masked;
+        bool ok;
+    } cases[] = {{true, true}, {false, true}, {true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.masked);
+        QLineEdit::EchoMode echo = QLineEdit::Normal;
+        QString caption, label, startText;
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
+            auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            if (box == nullptr)
+                return;
+            auto* entry = box->findChild<QLineEdit*>();
+            echo = entry->echoMode();
+            caption = box->windowTitle();
+            label = box->labelText();
+            startText = entry->text();
+            QTest::keyClicks(entry, QStringLiteral("a b"));
+            entry->insert(q("密")); // typed through an input method
+            if (c.ok)
+                box->accept();
+            else
+                box->reject();
+            poll->deleteLater();
+        });
+        poll->start(10);
+        const auto typed = input.askText(gb("Velkora登陆验证系统-42"), gb("请输入您的登陆密码！"), c.masked);
+        EXPECT_EQ(echo, c.masked ? QLineEdit::Password : QLineEdit::Normal);
+        EXPECT_EQ(caption, q("Velkora登陆验证系统-42"));
+        EXPECT_EQ(label, q("请输入您的登陆密码！"));
+        EXPECT_TRUE(startText.isEmpty());
+        EXPECT_EQ(typed, c.ok ? std::optional<std::string>(gb("a b密")) : std::nullopt);
     }
 }
 
