@@ -59,6 +59,18 @@ std::vector<CardListEntry> readEntries(SqlConnection& connection, std::string_vi
     return entries;
 }
 
+// A zero byte ends a text for every C reader of the file and for the database's own length(), so
+// such a value would pass the column sizes and read back cut short. The serial and grid are
+// looked at before they are scrambled, which would hide it.
+bool holdsZeroByte(const CardRecord& card)
+{
+    for (const std::string* text : {&card.type, &card.account, &card.serial, &card.orientation, &card.grid,
+                                    &card.letters})
+        if (text->find('\0') != std::string::npos)
+            return true;
+    return false;
+}
+
 } // namespace
 
 CardStore::CardStore(std::unique_ptr<SqlConnection> connection, std::string databasePath)
@@ -77,6 +89,11 @@ void CardStore::createDefaultDatabase()
 bool CardStore::openStore()
 {
     return connection_->open(path_);
+}
+
+std::string CardStore::openFailure() const
+{
+    return connection_->openFailure();
 }
 
 void CardStore::closeStore()
@@ -128,6 +145,8 @@ std::optional<CardRecord> CardStore::findCardByAccount(std::string_view account)
 
 bool CardStore::insertCard(const CardRecord& card)
 {
+    if (holdsZeroByte(card))
+        return false;
     const std::string serial = encodeField(card.serial);
     const std::string grid = encodeField(card.grid);
     const std::string& orientation = orientationText(orientationFromText(card.orientation));
@@ -138,10 +157,12 @@ bool CardStore::insertCard(const CardRecord& card)
 
 bool CardStore::updateCard(std::string_view keyAccount, const CardRecord& card)
 {
+    if (holdsZeroByte(card))
+        return false;
     const std::string serial = encodeField(card.serial);
     const std::string grid = encodeField(card.grid);
     const std::string& orientation = orientationText(orientationFromText(card.orientation));
-    return connection_->execute("update mb_data set mb_type=?,mb_account=?,mb_sn=?,mb_xandy=?,mb_text=?,mb_letter=?"
+    return connection_->executeSingleRow("update mb_data set mb_type=?,mb_account=?,mb_sn=?,mb_xandy=?,mb_text=?,mb_letter=?"
                                 " where mb_account=?",
                                 {card.type, card.account, serial, orientation, grid, card.letters, keyAccount});
 }

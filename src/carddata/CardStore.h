@@ -35,6 +35,9 @@ public:
 
     void createDefaultDatabase();
     bool openStore();
+    // After a failed openStore: why, naming the file, for a line under the caller's own message;
+    // empty when not known.
+    std::string openFailure() const;
     void closeStore();
     bool isOpen() const;
 
@@ -43,6 +46,9 @@ public:
     // No value: not found (every field reads as the empty text).
     std::optional<CardRecord> findCardByAccount(std::string_view account);
     bool insertCard(const CardRecord& card);
+    // Changes the one row whose account is `keyAccount`. When several rows have that account (made
+    // outside the program), none is changed and the update fails, rather than one card's serial
+    // and grid overwriting the others'.
     bool updateCard(std::string_view keyAccount, const CardRecord& card);
     bool deleteCard(std::string_view id);
 

@@ -42,12 +42,15 @@ public:
     // Opens an existing database file for reading and writing. False, with the connection left
     // closed, when the file is missing or is not a database holding the card tables.
     virtual bool open(const std::string& path) = 0;
+    // After a failed open: why, in a sentence for the user that names the file and what is wrong
+    // with it; empty when the engine cannot tell.
+    virtual std::string openFailure() const { return {}; }
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
 
     // Creates, or replaces, the database file at `path` holding the empty card tables. The file at
     // `path` is never left half-made: it is the old file or the whole new one. Works on `path`
-    // only, whether or not this connection is open.
+    // only, whether or not this connection is open. A symbolic link at `path` is left alone.
     virtual bool createEmptyDatabase(const std::string& path) = 0;
 
     // Runs a select with `params` bound in order to its placeholders. No result when the statement
@@ -57,6 +60,10 @@ public:
     // Runs a writing statement with `params` bound in order to its placeholders. True unless the
     // database reports an error; a statement that changes no row succeeds.
     virtual bool execute(std::string_view sql, const SqlParams& params) = 0;
+
+    // As execute, for a statement meant to change one row: when it would change more than one,
+    // it changes none and fails.
+    virtual bool executeSingleRow(std::string_view sql, const SqlParams& params) = 0;
 };
 
 } // namespace velkora

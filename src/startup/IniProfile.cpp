@@ -1,6 +1,6 @@
 #include "startup/IniProfile.h"
 
-#include <vector>
+#include <algorithm>
 
 namespace velkora {
 namespace {
@@ -123,51 +123,73 @@ Line classify(std::string_view text, std::size_t begin, std::size_t eolBegin, st
     return line;
 }
 
-std::vector<Line> splitLines(std::string_view text)
+// The lines of a text one after the other. A line ends with CR LF, LF or a CR alone (the last
+// one may have no end).
+class LineCursor {
+public:
+    explicit LineCursor(std::string_view text) : text_(text) {}
+
+    bool next(Line& line)
+    {
+        if (begin_ >= text_.size())
+            return false;
+        const std::size_t eolBegin = std::min(text_.find_first_of("\r\n", begin_), text_.size());
+        std::size_t end = eolBegin;
+        if (end < text_.size())
+            end += (text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n') ? 2 : 1;
+        line = classify(text_, begin_, eolBegin, end);
+        begin_ = end;
+        return true;
+    }
+
+private:
+    std::string_view text_;
+    std::size_t begin_ = 0;
+};
+
+// Where a key stands in a text: the first section of its name, and in it the key's line or, when
+// the key is missing, the line after which it goes (the section's last key, else its header).
+struct KeyPlace {
+    std::optional<Line> header;
+    std::optional<Line> key;
+    Line insertAfter;
+};
+
+KeyPlace findKey(std::string_view text, std::string_view section, std::string_view key)
 {
-    std::vector<Line> lines;
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        const std::size_t lf = text.find('\n', begin);
-        std::size_t eolBegin = 0;
-        std::size_t end = 0;
-        if (lf == std::string_view::npos) {
-            eolBegin = end = text.size();
-        } else {
-            end = lf + 1;
-            eolBegin = (lf > begin && text[lf - 1] == '\r') ? lf - 1 : lf;
+    KeyPlace place;
+    LineCursor lines(text);
+    Line line;
+    while (lines.next(line)) {
+        if (!place.header) {
+            if (line.kind == LineKind::Section && sameName(line.name, section)) {
+                place.header = line;
+                place.insertAfter = line;
+            }
+            continue;
         }
-        lines.push_back(classify(text, begin, eolBegin, end));
-        begin = end;
+        if (line.kind == LineKind::Section)
+            break;
+        if (line.kind != LineKind::Key)
+            continue;
+        if (sameName(line.name, key)) {
+            place.key = line;
+            break;
+        }
+        place.insertAfter = line;
     }
-    return lines;
+    return place;
 }
 
-// Index of the first section line named `section`, or lines.size().
-std::size_t findSection(const std::vector<Line>& lines, std::string_view section)
-{
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].kind == LineKind::Section && sameName(lines[i].name, section))
-            return i;
-    }
-    return lines.size();
-}
-
-// One past the last line of the section whose header is at `header`.
-std::size_t sectionEnd(const std::vector<Line>& lines, std::size_t header)
-{
-    std::size_t i = header + 1;
-    while (i < lines.size() && lines[i].kind != LineKind::Section)
-        ++i;
-    return i;
-}
-
+// The end of the text's first line, which new lines copy: CR LF unless the file uses LF or CR.
 std::string_view lineEndOf(std::string_view text)
 {
-    const std::size_t lf = text.find('\n');
-    if (lf != std::string_view::npos && (lf == 0 || text[lf - 1] != '\r'))
+    const std::size_t eol = text.find_first_of("\r\n");
+    if (eol == std::string_view::npos)
+        return "\r\n";
+    if (text[eol] == '\n')
         return "\n";
-    return "\r\n";
+    return (eol + 1 < text.size() && text[eol + 1] == '\n') ? "\r\n" : "\r";
 }
 
 std::string_view stripQuotes(std::string_view value)
@@ -182,16 +204,10 @@ std::string_view stripQuotes(std::string_view value)
 std::optional<std::string> findProfileValue(std::string_view fileText, std::string_view section,
                                             std::string_view key)
 {
-    const std::vector<Line> lines = splitLines(fileText);
-    const std::size_t header = findSection(lines, section);
-    if (header == lines.size())
+    const KeyPlace place = findKey(fileText, section, key);
+    if (!place.key)
         return std::nullopt;
-    const std::size_t end = sectionEnd(lines, header);
-    for (std::size_t i = header + 1; i < end; ++i) {
-        if (lines[i].kind == LineKind::Key && sameName(lines[i].name, key))
-            return std::string(stripQuotes(lines[i].value));
-    }
-    return std::nullopt;
+    return std::string(stripQuotes(place.key->value));
 }
 
 std::string readProfileString(std::string_view fileText, std::string_view section, std::string_view key,
@@ -205,38 +221,28 @@ std::string readProfileString(std::string_view fileText, std::string_view sectio
 std::string writeProfileString(std::string_view fileText, std::string_view section, std::string_view key,
                                std::string_view value)
 {
-    const std::vector<Line> lines = splitLines(fileText);
     const std::string_view eol = lineEndOf(fileText);
     std::string out;
     out.reserve(fileText.size() + section.size() + key.size() + value.size() + 8);
 
-    const std::size_t header = findSection(lines, section);
-    if (header == lines.size()) {
+    const KeyPlace place = findKey(fileText, section, key);
+    if (!place.header) {
         out.append(fileText);
-        if (!out.empty() && out.back() != '\n')
+        if (!out.empty() && out.back() != '\n' && out.back() != '\r')
             out.append(eol);
         out.append("[").append(section).append("]").append(eol);
         out.append(key).append("=").append(value).append(eol);
         return out;
     }
-
-    const std::size_t end = sectionEnd(lines, header);
-    std::size_t lastKey = header;
-    for (std::size_t i = header + 1; i < end; ++i) {
-        const Line& line = lines[i];
-        if (line.kind != LineKind::Key)
-            continue;
-        if (sameName(line.name, key)) {
-            out.append(fileText.substr(0, line.valueBegin));
-            out.append(value);
-            out.append(fileText.substr(line.eolBegin));
-            return out;
-        }
-        lastKey = i;
+    if (place.key) {
+        out.append(fileText.substr(0, place.key->valueBegin));
+        out.append(value);
+        out.append(fileText.substr(place.key->eolBegin));
+        return out;
     }
 
     // The key is new: it goes right after the section's last key (or its header line).
-    const Line& after = lines[lastKey];
+    const Line& after = place.insertAfter;
     out.append(fileText.substr(0, after.end));
     if (after.eolBegin == after.end)
         out.append(eol);

@@ -1,7 +1,7 @@
 #pragma once
 // The profile format of config.ini as text in, text out, without touching any file.
 //
-// A file is a run of lines ended by LF or CR LF (the last line may lack its end). Leading and
+// A file is a run of lines ended by CR LF, LF or CR (the last line may lack its end). Leading and
 // trailing spaces and tabs of a line are ignored. A line "[name]" opens a section; a line
 // "key=value" inside a section is a key; lines starting with ";" and every other line are kept
 // but mean nothing, and so are key lines before the first section. Section and key names are
@@ -36,7 +36,7 @@ std::string readProfileString(std::string_view fileText, std::string_view sectio
 // and including the "=" and the blanks after it and gets the new value; every other line stays
 // byte for byte. A missing key is added after the last key line of its section (or right after
 // the section line); a missing section is added at the end of the file with the key. New lines
-// end the way the file's first line ends (CR LF for a new or one-line file). `value` is written as
+// end the way the file's first line ends (CR LF for a new file or one without a line end). `value` is written as
 // it is; it must not hold a line break.
 std::string writeProfileString(std::string_view fileText, std::string_view section, std::string_view key,
                                std::string_view value);

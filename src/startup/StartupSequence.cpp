@@ -70,7 +70,10 @@ StartupResult runStartupSequence(StartupContext& context)
     if (!context.files.exists(context.runDir + "/tamcard1.mdb"))
         context.store.createDefaultDatabase();
     if (!context.store.openStore()) {
-        context.messages.showMessage(VK_TEXT("数据库加载失败！"), MessageIcon::Error);
+        // The reason goes on a second line, so that the user knows which file to look after.
+        const std::string reason = context.store.openFailure();
+        context.messages.showMessage(VK_TEXT("数据库加载失败！") + (reason.empty() ? "" : "\r\n" + reason),
+                                     MessageIcon::Error);
         return StartupResult::ExitProcess;
     }
 

@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <charconv>
 #include <dirent.h>
 #include <fcntl.h>
@@ -77,8 +80,7 @@ bool syncDirectory(const fs::path& dir)
     return fd.valid() && ::fsync(fd.get()) == 0;
 }
 
-// Temporary files are named ".<target name>.<pid>.<sequence>.tmp" (and SQLite's journal of one
-// ".<target name>.<pid>.<sequence>.tmp-journal").
+// Temporary files are named ".<target name>.<pid>.<sequence>.tmp".
 std::string temporaryPrefix(const fs::path& target)
 {
     // Built with append: GCC 12 reports a false -Wrestrict on the operator+ chain at -O3.
@@ -87,42 +89,104 @@ std::string temporaryPrefix(const fs::path& target)
     return prefix;
 }
 
-// Deletes the temporary files of `target` whose writing process has ended.
-void removeStaleTemporaries(const fs::path& dir, const fs::path& target)
+// What SQLite keeps beside a database file named like one of our temporary files.
+constexpr std::string_view CompanionSuffixes[] = {"", "-journal", "-wal", "-shm"};
+
+std::string_view withoutCompanionSuffix(std::string_view name)
 {
-    DIR* d = ::opendir(dir.c_str());
-    if (d == nullptr)
-        return;
-    const std::string prefix = temporaryPrefix(target);
-    while (const dirent* entry = ::readdir(d)) {
-        const std::string_view name = entry->d_name;
-        // The temporary file, and the rollback journal SQLite may keep beside it while it fills it.
-        const std::string_view suffix = name.ends_with(".tmp-journal") ? ".tmp-journal" : ".tmp";
-        if (!name.starts_with(prefix) || !name.ends_with(suffix))
-            continue;
-        const std::string_view middle = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-        pid_t pid = 0;
-        const auto [end, ec] = std::from_chars(middle.data(), middle.data() + middle.size(), pid);
-        if (ec != std::errc() || end == middle.data() + middle.size() || *end != '.' || pid <= 0)
-            continue;
-        if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
-            continue;
-        ::unlinkat(::dirfd(d), entry->d_name, 0);
-    }
-    ::closedir(d);
+    for (const std::string_view suffix : CompanionSuffixes)
+        if (!suffix.empty() && name.ends_with(suffix))
+            return name.substr(0, name.size() - suffix.size());
+    return name;
+}
+
+bool allDigits(std::string_view text)
+{
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The writer of ".<name>.<pid>.<n>.tmp" is `pid`; a name of another form has none.
+std::optional<pid_t> writerOf(std::string_view name, std::string_view prefix)
+{
+    constexpr std::string_view suffix = ".tmp";
+    if (!name.starts_with(prefix) || !name.ends_with(suffix) || name.size() < prefix.size() + suffix.size())
+        return std::nullopt;
+    const std::string_view middle = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    const std::size_t dot = middle.find('.');
+    if (dot == std::string_view::npos || !allDigits(middle.substr(dot + 1)))
+        return std::nullopt;
+    pid_t pid = 0;
+    const auto [end, ec] = std::from_chars(middle.data(), middle.data() + dot, pid);
+    if (ec != std::errc() || end != middle.data() + dot || pid <= 0)
+        return std::nullopt;
+    return pid;
+}
+
+// "<name>.new-XXXXXX": the six random characters of mkstemp, as earlier builds named the new database.
+bool isOldStyleTemporary(std::string_view name, std::string_view targetName)
+{
+    const std::string_view tag = ".new-";
+    if (name.size() != targetName.size() + tag.size() + 6 || !name.starts_with(targetName))
+        return false;
+    if (name.substr(targetName.size(), tag.size()) != tag)
+        return false;
+    for (const char c : name.substr(targetName.size() + tag.size()))
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
+bool writerHasEnded(pid_t pid)
+{
+    return pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
 } // namespace
 
-FileBytes readFileBytes(const fs::path& file)
+fs::path temporaryPathBeside(const fs::path& target)
 {
-    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    static std::atomic<unsigned> sequence{0};
+    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    return dir / (temporaryPrefix(target) + std::to_string(::getpid()) + "." + std::to_string(sequence++) + ".tmp");
+}
+
+void removeStaleTemporaries(const fs::path& target)
+{
+    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr)
+        return;
+    const std::string targetName = target.filename().string();
+    const std::string prefix = temporaryPrefix(target);
+    while (const dirent* entry = ::readdir(d)) {
+        const std::string_view base = withoutCompanionSuffix(entry->d_name);
+        bool stale = isOldStyleTemporary(base, targetName);
+        if (!stale) {
+            const std::optional<pid_t> writer = writerOf(base, prefix);
+            stale = writer && writerHasEnded(*writer);
+        }
+        if (stale)
+            ::unlinkat(::dirfd(d), entry->d_name, 0); // a directory of that name stays
+    }
+    ::closedir(d);
+}
+
+FileBytes readFileBytes(const fs::path& file, std::size_t maxBytes)
+{
+    // Non-blocking: opening a FIFO for reading would otherwise wait for a writer forever. A
+    // terminal never becomes our controlling one.
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd.valid())
         return {(errno == ENOENT || errno == ENOTDIR) ? FileReadStatus::Missing : FileReadStatus::Failed, {}};
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > maxBytes)
+        return {FileReadStatus::Failed, {}};
     FileBytes result{FileReadStatus::Ok, {}};
-    if (!readChunks(fd.get(), [&result](std::string_view chunk) {
+    result.bytes.reserve(static_cast<std::size_t>(st.st_size));
+    // A file that grows while it is read is cut off by the limit as well.
+    if (!readChunks(fd.get(), [&result, maxBytes](std::string_view chunk) {
             result.bytes.append(chunk);
-            return true;
+            return result.bytes.size() <= maxBytes;
         }))
         return {FileReadStatus::Failed, {}};
     return result;
@@ -140,11 +204,8 @@ bool replaceFileWith(const fs::path& target, std::optional<mode_t> mode, const T
     }
     const fs::path dir = dest.has_parent_path() ? dest.parent_path() : fs::path(".");
 
-    removeStaleTemporaries(dir, dest);
-
-    static std::atomic<unsigned> sequence{0};
-    const fs::path temporary =
-        dir / (temporaryPrefix(dest) + std::to_string(::getpid()) + "." + std::to_string(sequence++) + ".tmp");
+    removeStaleTemporaries(dest);
+    const fs::path temporary = temporaryPathBeside(dest);
 
     FileDescriptor fd(::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                              mode ? *mode : 0666));
@@ -205,11 +266,6 @@ bool removeFileDurably(const fs::path& file)
         return errno == ENOENT || errno == ENOTDIR;
     syncDirectory(file.has_parent_path() ? file.parent_path() : fs::path("."));
     return true;
-}
-
-void removeStaleTemporaries(const fs::path& target)
-{
-    removeStaleTemporaries(target.has_parent_path() ? target.parent_path() : fs::path("."), target);
 }
 
 bool createDirectories(const fs::path& dir, mode_t mode)

@@ -1,6 +1,7 @@
 #pragma once
 // Whole-file reads and crash-safe whole-file replacement.
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -17,9 +18,13 @@ struct FileBytes {
     std::string bytes; // the whole file when status is Ok
 };
 
+// The small files of the program (settings, password record) are far below this.
+inline constexpr std::size_t SmallFileLimit = 1024 * 1024;
+
 // Missing: the file (or a directory on its way) does not exist. Failed: it exists but could not be
-// read, for example for lack of permission or because it is a directory.
-FileBytes readFileBytes(const std::filesystem::path& file);
+// read: for lack of permission, because it is no regular file (a directory, a FIFO, a device; none
+// is waited on) or because it holds more than `maxBytes`.
+FileBytes readFileBytes(const std::filesystem::path& file, std::size_t maxBytes = SmallFileLimit);
 
 // Replaces `target` by a file holding exactly `content`, so that at every moment, a crash or a
 // kill included, `target` is either the complete old file or the complete new one. The bytes go
@@ -46,7 +51,14 @@ bool copyFileAtomically(const std::filesystem::path& source, const std::filesyst
 // Deletes a file and flushes its directory; deleting a missing file succeeds.
 bool removeFileDurably(const std::filesystem::path& file);
 
-// Deletes the temporary files that writers of `target` left behind when they died.
+// A fresh name for a temporary file beside `target`, in the one form every writer of ours uses:
+// ".<target name>.<pid>.<n>.tmp", so that removeStaleTemporaries knows whose it is.
+std::filesystem::path temporaryPathBeside(const std::filesystem::path& target);
+
+// Deletes the temporary files beside `target` that a writer killed part-way left behind: names
+// made by temporaryPathBeside whose process no longer exists, "<target name>.new-XXXXXX" files of
+// earlier builds, and SQLite's "-journal", "-wal" and "-shm" files of either. Files of a writer
+// that still runs, and every other name, are left alone. Failures are silent.
 void removeStaleTemporaries(const std::filesystem::path& target);
 
 // Creates `dir` and every missing parent with `mode`; true when `dir` is a directory afterwards.

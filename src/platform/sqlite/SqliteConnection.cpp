@@ -3,12 +3,16 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 
 #include "carddata/Text.h"
+#include "platform/files/AtomicFile.h"
 
 namespace velkora {
 namespace {
@@ -26,13 +30,19 @@ constexpr const char* Schema =
     "mb_letter text collate nocase check(length(mb_letter) <= 255));"
     "create table mb_types ("
     "ID integer primary key autoincrement,"
-    "mb_type text collate nocase check(length(mb_type) <= 255));";
+    "mb_type text collate nocase check(length(mb_type) <= 255));"
+    "create index mb_data_account on mb_data(mb_account);";
 
 // Preparing these fails unless both tables and all their columns are there.
 constexpr const char* SchemaProbes[] = {
     "select ID,mb_type,mb_account,mb_sn,mb_xandy,mb_text,mb_letter from mb_data",
     "select ID,mb_type from mb_types",
 };
+
+// Finding a card by its account looks it up in this index instead of reading the whole table. It
+// compares as the column does (without Latin letter case), and rows of equal accounts stay in
+// table order, so the first match is the same row as without it.
+constexpr const char* AccountIndex = "create index if not exists mb_data_account on mb_data(mb_account)";
 
 // A lock held by another program is waited for this long before a statement gives up.
 constexpr int BusyTimeoutMs = 2000;
@@ -72,15 +82,22 @@ bool canPrepare(sqlite3* db, const char* sql)
 // Settings for every connection. The rollback journal keeps the database one single file (a copy
 // of it is a whole database, which backups and compaction rely on); synchronous=EXTRA syncs the
 // database at every commit and the directory after the journal is deleted, so a write that has
-// reported success survives a crash of the process or of the machine.
+// reported success survives a crash of the process or of the machine. Deleted cards are
+// overwritten with zeros in the file rather than left readable in free pages, whatever the
+// library's own default.
 bool configure(sqlite3* db)
 {
     sqlite3_busy_timeout(db, BusyTimeoutMs);
-    // A database file from elsewhere (a restored backup) cannot run functions through its schema
-    // or corrupt itself through writable schema tricks.
+    return run(db, "pragma journal_mode=delete") && run(db, "pragma synchronous=extra") &&
+           run(db, "pragma secure_delete=on") && run(db, AccountIndex);
+}
+
+// A connection that must not run functions through a file's schema or corrupt it through writable
+// schema tricks: every file we open may come from elsewhere (a restored backup, a hand-made file).
+void harden(sqlite3* db)
+{
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-    return run(db, "pragma journal_mode=delete") && run(db, "pragma synchronous=extra");
 }
 
 sqlite3_stmt* prepare(sqlite3* db, std::string_view sql, const SqlParams& params)
@@ -99,6 +116,12 @@ sqlite3_stmt* prepare(sqlite3* db, std::string_view sql, const SqlParams& params
         return nullptr;
     }
     for (std::size_t i = 0; i < params.size(); ++i) {
+        // SQLite's length() and every C caller stop at a zero byte, so such a value would slip past
+        // the column sizes and read back cut short.
+        if (params[i].find('\0') != std::string_view::npos) {
+            sqlite3_finalize(stmt);
+            return nullptr;
+        }
         const std::string value = toUtf8(params[i]);
         if (sqlite3_bind_text64(stmt, static_cast<int>(i) + 1, value.data(), value.size(), SQLITE_TRANSIENT,
                                 SQLITE_UTF8) != SQLITE_OK) {
@@ -191,6 +214,161 @@ bool buildSchema(const std::string& file)
     return built && syncFile(file, O_RDONLY);
 }
 
+// File names are shown as the file system holds them: UTF-8 on a Linux desktop.
+std::string shown(const std::string& path)
+{
+    return utf8ToGb(path);
+}
+
+std::string modeText(mode_t mode)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+// Why the engine refused a file, for the user; `code` is SQLite's (extended) result code.
+std::string describeFailure(const std::string& path, int code)
+{
+    const std::string name = shown(path);
+    switch (code & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return VK_TEXT("数据库文件正被其他程序锁定：") + name;
+    case SQLITE_NOTADB:
+    case SQLITE_ERROR:
+        return VK_TEXT("这个文件不是密保卡数据库：") + name;
+    case SQLITE_CORRUPT:
+        return VK_TEXT("数据库文件已损坏：") + name;
+    case SQLITE_FULL:
+        return VK_TEXT("磁盘已满，无法使用数据库文件：") + name;
+    case SQLITE_IOERR:
+        return VK_TEXT("读写数据库文件时出错：") + name;
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return VK_TEXT("无法以读写方式打开数据库文件：") + name;
+    default:
+        return VK_TEXT("无法打开数据库文件：") + name + " (" + sqlite3_errstr(code) + ")";
+    }
+}
+
+// What keeps the file at `path` from being used at all, read before the engine sees it: nothing
+// there, a link to nothing, no regular file, or permissions that allow no saving.
+std::string problemWithFile(const std::string& path)
+{
+    const std::string name = shown(path);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == EACCES)
+            return VK_TEXT("没有进入数据库所在文件夹的权限：") + shown(directoryOf(path));
+        return VK_TEXT("数据库文件不存在：") + name;
+    }
+    if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0) {
+        // A link whose file is gone, or is on a drive that is not mounted now: never replaced.
+        std::string target(4096, '\0');
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        target.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        return VK_TEXT("数据库文件是一个链接，它指向的文件不存在（所在的磁盘也许没有接入）：") + name + " -> " +
+               shown(target);
+    }
+    if (!S_ISREG(st.st_mode))
+        return VK_TEXT("数据库不是一个普通文件：") + name;
+    if (::access(path.c_str(), R_OK) != 0)
+        return VK_TEXT("没有读取数据库文件的权限（权限为 ") + modeText(st.st_mode) + VK_TEXT("）：") + name;
+    if (::access(path.c_str(), W_OK) != 0)
+        return VK_TEXT("数据库文件是只读的，没有写入的权限（权限为 ") + modeText(st.st_mode) + VK_TEXT("）：") + name;
+    // Every save writes its journal beside the file the path leads to.
+    char* real = ::realpath(path.c_str(), nullptr);
+    const std::string dir = directoryOf(real != nullptr ? std::string(real) : path);
+    std::free(real);
+    struct stat dirStat {};
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+        const std::string mode = ::stat(dir.c_str(), &dirStat) == 0 ? modeText(dirStat.st_mode) : "?";
+        return VK_TEXT("没有在数据库所在文件夹中写入的权限，无法保存（权限为 ") + mode + VK_TEXT("）：") + shown(dir);
+    }
+    return {};
+}
+
+// "file:" URI of `path` that opens it as a file nobody changes: no lock, no journal, no WAL.
+std::string immutableUri(const std::string& path)
+{
+    std::string uri = "file:";
+    for (const char c : path) {
+        const auto b = static_cast<unsigned char>(c);
+        if (std::isalnum(b) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            uri += c;
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", b);
+            uri += escaped;
+        }
+    }
+    return uri + "?immutable=1";
+}
+
+// The first row of "pragma integrity_check" is "ok" for a sound file. Beyond the pages, it reads
+// every row against the account index and the column checks, so a garbled row shows too.
+bool soundFile(sqlite3* db)
+{
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "pragma integrity_check(1)", -1, &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return false;
+    }
+    const unsigned char* first = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_text(stmt, 0) : nullptr;
+    const bool ok = first != nullptr && std::string_view(reinterpret_cast<const char*>(first)) == "ok";
+    sqlite3_finalize(stmt);
+    return ok;
+}
+
+// Reads the file through a read-only connection: it must hold both card tables and pass the
+// engine's check of its pages. Returns why not, or nothing.
+std::string checkContent(const std::string& path, bool mayRecover = true)
+{
+    // Without a journal or WAL file beside it, the file alone is the whole database, and it is read
+    // as unchangeable: a reader of a database in WAL mode would otherwise leave WAL files behind.
+    // With one, the engine must see it (a save cut short, another program at work) and is asked
+    // for nothing but reading.
+    std::error_code ec;
+    const bool companion = std::filesystem::exists(path + "-journal", ec) || std::filesystem::exists(path + "-wal", ec);
+    sqlite3* db = nullptr;
+    const int rc = companion
+                       ? sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr)
+                       : sqlite3_open_v2(immutableUri(path).c_str(), &db,
+                                         SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close(db);
+        return describeFailure(path, rc);
+    }
+    harden(db);
+    sqlite3_busy_timeout(db, BusyTimeoutMs);
+    std::string problem;
+    if (!canPrepare(db, SchemaProbes[0]) || !canPrepare(db, SchemaProbes[1])) {
+        const int code = sqlite3_extended_errcode(db);
+        sqlite3_close(db);
+        if (code == SQLITE_READONLY_ROLLBACK && mayRecover) {
+            // A writer died in the middle of a save and left its journal: a read-write connection
+            // puts the file back as it was before that save, as any reader of it would.
+            sqlite3* recover = nullptr;
+            if (sqlite3_open_v2(path.c_str(), &recover, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) ==
+                SQLITE_OK) {
+                harden(recover);
+                sqlite3_busy_timeout(recover, BusyTimeoutMs);
+                run(recover, "pragma schema_version");
+            }
+            sqlite3_close(recover);
+            return checkContent(path, false);
+        }
+        return describeFailure(path, code);
+    }
+    if (!soundFile(db))
+        problem = VK_TEXT("数据库文件已损坏（完整性检查未通过）：") + shown(path);
+    sqlite3_close(db);
+    return problem;
+}
+
 } // namespace
 
 SqliteConnection::~SqliteConnection()
@@ -201,18 +379,28 @@ SqliteConnection::~SqliteConnection()
 bool SqliteConnection::open(const std::string& path)
 {
     close();
+    failure_.clear();
     try {
-        sqlite3* db = nullptr;
-        // Without SQLITE_OPEN_CREATE a missing file fails instead of becoming an empty database.
-        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-            sqlite3_close(db);
+        // What a writer killed part-way left beside the file (a half-made new database) goes first.
+        removeStaleTemporaries(path);
+        if (const std::string problem = problemWithFile(path); !problem.empty()) {
+            failure_ = problem;
             return false;
         }
+        // The file is read, read-only, before anything is changed in it: another program's database
+        // in WAL mode keeps its mode and its WAL file, and a damaged file is not written to.
+        if (const std::string problem = checkContent(path); !problem.empty()) {
+            failure_ = problem;
+            return false;
+        }
+        sqlite3* db = nullptr;
+        // Without SQLITE_OPEN_CREATE a missing file fails instead of becoming an empty database.
+        const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc == SQLITE_OK)
+            harden(db);
         // A file the process may not write would open for reading only, and every save would fail.
-        // Reading the journal mode is the first read of the file: one that is not a database fails
-        // here.
-        if (sqlite3_db_readonly(db, "main") != 0 || !configure(db) || !canPrepare(db, SchemaProbes[0]) ||
-            !canPrepare(db, SchemaProbes[1])) {
+        if (rc != SQLITE_OK || sqlite3_db_readonly(db, "main") != 0 || !configure(db)) {
+            failure_ = describeFailure(path, db != nullptr ? sqlite3_extended_errcode(db) : rc);
             sqlite3_close(db);
             return false;
         }
@@ -221,6 +409,11 @@ bool SqliteConnection::open(const std::string& path)
     } catch (...) {
         return false;
     }
+}
+
+std::string SqliteConnection::openFailure() const
+{
+    return failure_;
 }
 
 void SqliteConnection::close()
@@ -241,8 +434,14 @@ bool SqliteConnection::createEmptyDatabase(const std::string& path)
     try {
         // The new file is made whole beside the target and then renamed over it, so the target is
         // either the old file or the complete new one, whenever the process stops.
-        std::string temp = path + ".new-XXXXXX";
-        const int fd = ::mkstemp(temp.data());
+        // A link in the place of the database leads to the user's real file, perhaps on a drive that
+        // is not mounted now: it is never replaced by an empty database.
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            return false;
+        removeStaleTemporaries(path);
+        const std::string temp = temporaryPathBeside(path).string();
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0)
             return false;
         ::close(fd);
@@ -290,6 +489,18 @@ bool SqliteConnection::execute(std::string_view sql, const SqlParams& params)
     } catch (...) {
         return false;
     }
+}
+
+bool SqliteConnection::executeSingleRow(std::string_view sql, const SqlParams& params)
+{
+    if (db_ == nullptr || !run(db_, "savepoint single_row"))
+        return false;
+    const bool ran = execute(sql, params);
+    if (ran && sqlite3_changes64(db_) <= 1)
+        return run(db_, "release single_row");
+    run(db_, "rollback to single_row");
+    run(db_, "release single_row");
+    return false;
 }
 
 } // namespace velkora

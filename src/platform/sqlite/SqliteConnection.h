@@ -22,9 +22,12 @@ public:
     bool createEmptyDatabase(const std::string& path) override;
     std::unique_ptr<SqlResult> select(std::string_view sql, const SqlParams& params) override;
     bool execute(std::string_view sql, const SqlParams& params) override;
+    bool executeSingleRow(std::string_view sql, const SqlParams& params) override;
+    std::string openFailure() const override;
 
 private:
     sqlite3* db_ = nullptr;
+    std::string failure_;
 };
 
 } // namespace velkora

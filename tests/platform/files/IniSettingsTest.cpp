@@ -110,6 +110,65 @@ TEST_F(IniSettingsFile, FailedWritesAreSilentAndDestroyNothing)
     EXPECT_EQ(TempDir::entries(dir.path()), std::set<std::string>{"config.ini"});
 }
 
+// Whatever stands in the place of config.ini that is no small regular file reads as no file: it is
+// never waited on, never read whole, and never replaced by a write.
+TEST_F(IniSettingsFile, WhatIsNoSettingsFileReadsAsDefaultsAndIsLeftAlone)
+{
+    struct Hostile {
+        const char* name;
+        void (*make)(const fs::path& file);
+    };
+    const Hostile cases[] = {
+        {"fifo", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }},
+        {"link to /dev/zero", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }},
+        {"directory", [](const fs::path& f) { fs::create_directory(f); }},
+        {"settings followed by 1 MiB of line breaks",
+         [](const fs::path& f) { writeBytes(f, "[Soft]\r\nAutoSearch=0\r\n" + std::string(SmallFileLimit, '\n')); }},
+    };
+    for (const Hostile& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir here;
+        const fs::path hostile = here / "config.ini";
+        c.make(hostile);
+        const bool regular = fs::is_regular_file(hostile);
+        const std::string before = regular ? readBytes(hostile) : "";
+
+        // In a child, so that a read that blocks is ended by the alarm instead of hanging the suite.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::alarm(20);
+            IniSettings ini(hostile);
+            const bool defaults = ini.read("Soft", "AutoSearch", "1") == "1";
+            ini.write("Soft", "AutoSearch", "1");
+            ::_exit(defaults ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status)) << "killed by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << "the defaults are read";
+        EXPECT_EQ(TempDir::entries(here.path()), std::set<std::string>{"config.ini"});
+        EXPECT_EQ(fs::is_regular_file(hostile), regular);
+        if (regular) {
+            EXPECT_TRUE(readBytes(hostile) == before) << "the file is unchanged";
+        }
+    }
+}
+
+// A file the user made read-only is not replaced behind their back, even by a user (root) whom
+// permissions do not stop.
+TEST_F(IniSettingsFile, ReadOnlyFileIsNotRewritten)
+{
+    writeBytes(file, "[Soft]\nAutoSearch=1\n");
+    fs::permissions(file, fs::perms(0444));
+    settings.write("Soft", "AutoSearch", "0");
+    settings.write("run", "vote", "1");
+    EXPECT_EQ(readBytes(file), "[Soft]\nAutoSearch=1\n");
+    EXPECT_EQ(testing::permissions(file), 0444u);
+    EXPECT_EQ(settings.read("Soft", "AutoSearch", ""), "1");
+    EXPECT_EQ(TempDir::entries(dir.path()), std::set<std::string>{"config.ini"});
+}
+
 // A writer killed between creating its temporary file and renaming it leaves the file behind;
 // the next writer removes it, but never one whose writer is still running.
 TEST_F(IniSettingsFile, TemporariesOfDeadWritersAreRemoved)

@@ -47,19 +47,19 @@ public:
         }
     }
 
-    // The first column of every row; NULL as no value.
-    std::vector<std::optional<std::string>> column(const std::string& sql)
+    // One column (the first unless told) of every row; NULL as no value.
+    std::vector<std::optional<std::string>> column(const std::string& sql, int index = 0)
     {
         sqlite3_stmt* stmt = nullptr;
         if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
             throw std::runtime_error(sql + ": " + sqlite3_errmsg(db_));
         std::vector<std::optional<std::string>> values;
         while (sqlite3_step(stmt) == SQLITE_ROW) {
-            if (sqlite3_column_type(stmt, 0) == SQLITE_NULL)
+            if (sqlite3_column_type(stmt, index) == SQLITE_NULL)
                 values.emplace_back();
             else
-                values.emplace_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
-                                                static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0))));
+                values.emplace_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, index)),
+                                                static_cast<std::size_t>(sqlite3_column_bytes(stmt, index))));
         }
         sqlite3_finalize(stmt);
         return values;

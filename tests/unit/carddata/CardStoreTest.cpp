@@ -78,6 +78,7 @@ public:
         record(sql, params);
         return true;
     }
+    bool executeSingleRow(std::string_view sql, const SqlParams& params) override { return execute(sql, params); }
 
     std::vector<Statement> statements;
     std::vector<Row> rows;

@@ -159,10 +159,13 @@ struct FakeSql : SqlConnection {
     }
     std::unique_ptr<SqlResult> select(std::string_view, const SqlParams&) override { return nullptr; }
     bool execute(std::string_view, const SqlParams&) override { return true; }
+    bool executeSingleRow(std::string_view, const SqlParams&) override { return true; }
+    std::string openFailure() const override { return failure; }
     CallLog& log;
     FakeFiles& files;
     bool opens = true;
     bool open_ = false;
+    std::string failure;
 };
 
 struct FakeCardListView : CardListView {
@@ -411,7 +414,15 @@ INSTANTIATE_TEST_SUITE_P(
                       EarlyEnd{"DatabaseCannotBeOpened",
                                [](StartupFixture& f) { f.sql->opens = false; },
                                "db.open tamcard1.mdb",
-                               {"message 数据库加载失败！ | 信息： | error"}}),
+                               {"message 数据库加载失败！ | 信息： | error"}},
+                      // The engine's reason, when it has one, follows on a second line of the box.
+                      EarlyEnd{"DatabaseCannotBeOpenedAndSaysWhy",
+                               [](StartupFixture& f) {
+                                   f.sql->opens = false;
+                                   f.sql->failure = utf8ToGb("数据库文件是只读的：/run/tamcard1.mdb");
+                               },
+                               "db.open tamcard1.mdb",
+                               {"message 数据库加载失败！\r\n数据库文件是只读的：/run/tamcard1.mdb | 信息： | error"}}),
     caseName<EarlyEnd>);
 
 // The skin file is kept only when its size is exactly the carried skin's length.
