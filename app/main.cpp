@@ -23,6 +23,7 @@
 #include "mainwindow/TypingOptions.h"
 #include "mainwindow/WindowShell.h"
 #include "platform/crypto/SodiumPasswordHasher.h"
+#include "platform/files/CoreDumps.h"
 #include "platform/files/FilePasswordRecord.h"
 #include "platform/files/IniSettings.h"
 #include "platform/files/InstanceLock.h"
@@ -136,9 +137,17 @@ int main(int argc, char** argv)
     using namespace velkora;
     using namespace velkora::interim;
 
+    // Decoded serials and grids live in this process's memory: no crash may write them to disk.
+    disableCoreDumps();
+
     // A second launch ends here, silently, before it so much as opens the display. The start-up
-    // sequence asks the same lock again as its first step; the lock is then already held.
-    InstanceLock instance(defaultInstanceLockFile());
+    // sequence asks the same locks again as its first step; they are then already held. One lock
+    // is this user's, the other sits beside the database, so that two instances never share a run
+    // folder even when they do not see the same per-user lock.
+    const std::string dir = runDir();
+    InstanceLock userLock(defaultInstanceLockFiles());
+    InstanceLock folderLock(runFolderLockFile(dir));
+    InstanceLocks instance({&userLock, &folderLock});
     if (!instance.acquire())
         return 0;
 
@@ -158,7 +167,6 @@ int main(int argc, char** argv)
     warmUpApplicationFont();
     sessionBus.finish();
 
-    const std::string dir = runDir();
     const std::string siteHost = VELKORA_SITE_HOST;
 
     LocalFileSystem files;

@@ -46,6 +46,20 @@ kill -0 "$first" 2>/dev/null || fail "the first instance ended"
 [ "$(xdotool search --name '^Velkora Ver ' | wc -l)" = 1 ] || fail "a second main window appeared"
 [ "$(xdotool search --name '^信息：$' | wc -l)" = 0 ] || fail "the second launch showed a message"
 
+# ---- A launch that does not see the first one's per-user lock (another XDG_RUNTIME_DIR) still
+# ends at the lock beside the database -----------------------------------------------------------
+mkdir -m 0700 "$work/other-runtime"
+(cd "$run" && XDG_RUNTIME_DIR="$work/other-runtime" exec ./velkora </dev/null >"$work/other-runtime.log" 2>&1) &
+other=$!
+pids+=("$other")
+wait_exit "$other" 20
+[ "$rc" = 0 ] || fail "launch with another runtime folder ended with code $rc"
+[ "$(xdotool search --name '^Velkora Ver ' | wc -l)" = 1 ] || fail "a second main window appeared on the same run folder"
+
+# ---- No core file can hold the decoded cards of the running program -------------------------
+core=$(awk '/^Max core file size/ {print $6}' "/proc/$first/limits")
+[ "$core" = 0 ] || fail "core files are allowed (hard limit $core)"
+
 # ---- A killed instance does not keep the next start from running ----------------------------
 kill -9 "$first"
 wait "$first" 2>/dev/null || true
@@ -71,7 +85,7 @@ xdotool key Return
 wait_exit "$started" 20
 [ "$rc" = 0 ] || fail "ended with code $rc after the message"
 cmp -s "$run/tamcard1.mdb" "$work/unopenable.orig" || fail "the unopenable database file was changed"
-left=$(ls -A "$run" | tr '\n' ' ')
-[ "$left" = "skinh.she tamcard1.mdb velkora " ] || fail "run directory holds: $left"
+left=$(LC_ALL=C ls -A "$run" | tr '\n' ' ')
+[ "$left" = ".tamcard1.mdb.lock skinh.she tamcard1.mdb velkora " ] || fail "run directory holds: $left"
 
 echo "PASS (screenshots: $shot, ${shot%.png}-dbfail.png)"

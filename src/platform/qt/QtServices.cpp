@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QUrl>
 
 #include "platform/qt/QtText.h"
@@ -47,8 +48,15 @@ bool QtMessageService::askYesNo(const std::string& text, const std::string& capt
 
 void QtClipboard::setText(const std::string& text)
 {
-    if (QClipboard* clipboard = QGuiApplication::clipboard())
-        clipboard->setText(toQt(text));
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard == nullptr)
+        return;
+    // What is copied here is an account or a card's serial: the hint asks clipboard managers
+    // (Klipper, CopyQ and others) not to keep it in their history.
+    auto* data = new QMimeData;
+    data->setText(toQt(text));
+    data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
+    clipboard->setMimeData(data);
 }
 
 bool QtShell::isWebAddress(const std::string& url)

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QDesktopServices>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -175,11 +176,14 @@ TEST(ChineseInterface, EditBoxMenusHaveNoEnglishItems)
     }
 }
 
-TEST(QtClipboard, PutsTheTextOnTheClipboard)
+TEST(QtClipboard, PutsTheTextOnTheClipboardMarkedSecretForClipboardManagers)
 {
     QtClipboard clipboard;
     clipboard.setText(gb("帐号abc"));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), q("帐号abc"));
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->data(QStringLiteral("x-kde-passwordManagerHint")), QByteArray("secret"));
 }
 
 class UrlRecorder : public QObject {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -125,25 +126,102 @@ TEST(InstanceLock, PlantedLinkIsNeitherFollowedNorAllowedToBlock)
 TEST(InstanceLock, UnusableLockFileLetsTheProgramStart)
 {
     TempDir dir;
-    InstanceLock lock(dir / "no such directory" / "jzyqfhdslinbc.lock");
+    testing::writeBytes(dir / "a file", "");
+    InstanceLock lock(dir / "a file" / "jzyqfhdslinbc.lock");
     EXPECT_TRUE(lock.acquire());
     EXPECT_FALSE(lock.held());
 }
 
-TEST(DefaultInstanceLockFile, IsPerUser)
+// When the preferred lock file cannot be used (no runtime folder, a link or another user's file
+// planted in the shared temporary folder), the next one of this user's own is the lock: a second
+// start must still be refused.
+TEST(InstanceLock, FallsBackPastUnusableFilesAndStillAllowsOnlyOne)
+{
+    const struct {
+        const char* name;
+        void (*spoil)(const std::filesystem::path& file);
+    } cases[] = {
+        {"folder cannot be made", [](const std::filesystem::path& f) { testing::writeBytes(f.parent_path(), ""); }},
+        {"planted link",
+         [](const std::filesystem::path& f) {
+             std::filesystem::create_directories(f.parent_path());
+             std::filesystem::create_symlink("/dev/null", f);
+         }},
+        {"another user's file",
+         [](const std::filesystem::path& f) {
+             std::filesystem::create_directories(f.parent_path());
+             testing::writeBytes(f, "");
+             ::chmod(f.c_str(), 0666);
+             if (::chown(f.c_str(), 65534, 65534) != 0)
+                 throw std::runtime_error("chown failed");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "another user's file" && ::geteuid() != 0)
+            continue; // only root can give a file away
+        TempDir dir;
+        const std::vector<std::filesystem::path> candidates = {dir / "shared" / "jzyqfhdslinbc.lock",
+                                                               dir / "home" / "velkora" / "jzyqfhdslinbc.lock"};
+        c.spoil(candidates[0]);
+
+        InstanceLock first(candidates);
+        ASSERT_TRUE(first.acquire());
+        EXPECT_TRUE(first.held());
+        EXPECT_EQ(first.lockFile(), candidates[1]);
+        EXPECT_EQ(testing::permissions(candidates[1].parent_path()), 0700u) << "a folder of the user's own";
+
+        InstanceLock second(candidates);
+        EXPECT_FALSE(second.acquire()) << "the second start is refused";
+    }
+}
+
+// Two starts that do not see the same per-user lock (started with another XDG_RUNTIME_DIR) still
+// meet at the lock beside the database.
+TEST(InstanceLocks, RunFolderLockKeepsASecondInstanceOutOfTheSameFolder)
+{
+    TempDir runtimeA;
+    TempDir runtimeB;
+    TempDir runFolder;
+    InstanceLock userA(runtimeA / "jzyqfhdslinbc.lock");
+    InstanceLock folderA(runFolderLockFile(runFolder.path()));
+    InstanceLocks first({&userA, &folderA});
+    ASSERT_TRUE(first.acquire());
+
+    InstanceLock userB(runtimeB / "jzyqfhdslinbc.lock");
+    InstanceLock folderB(runFolderLockFile(runFolder.path()));
+    InstanceLocks second({&userB, &folderB});
+    EXPECT_FALSE(second.acquire());
+
+    TempDir runtimeC;
+    TempDir otherFolder;
+    InstanceLock folderC(runFolderLockFile(otherFolder.path()));
+    InstanceLock userC(runtimeC / "jzyqfhdslinbc.lock");
+    EXPECT_TRUE(InstanceLocks({&userC, &folderC}).acquire()) << "another run folder, another user lock";
+}
+
+TEST(DefaultInstanceLockFiles, ArePerUserAndEndInTheHome)
 {
     TempDir runtime;
     TempDir temp;
+    TempDir home;
     ScopedEnv tmpdir("TMPDIR", temp.path().c_str());
-    const std::string perUserName = "jzyqfhdslinbc-" + std::to_string(::geteuid()) + ".lock";
+    ScopedEnv homeDir("HOME", home.path().c_str());
+    ScopedEnv cache("XDG_CACHE_HOME", nullptr);
+    const auto perUser = temp / ("jzyqfhdslinbc-" + std::to_string(::geteuid()) + ".lock");
+    const auto inHome = home / ".cache" / "velkora" / "jzyqfhdslinbc.lock";
+    using Files = std::vector<std::filesystem::path>;
     {
         ScopedEnv xdg("XDG_RUNTIME_DIR", runtime.path().c_str());
-        EXPECT_EQ(defaultInstanceLockFile(), runtime / "jzyqfhdslinbc.lock");
+        EXPECT_EQ(defaultInstanceLockFiles(), (Files{runtime / "jzyqfhdslinbc.lock", perUser, inHome}));
     }
     for (const char* unusable : {static_cast<const char*>(nullptr), "", "relative/dir", "/no/such/dir"}) {
         ScopedEnv xdg("XDG_RUNTIME_DIR", unusable);
-        EXPECT_EQ(defaultInstanceLockFile(), temp / perUserName) << (unusable ? unusable : "(unset)");
+        EXPECT_EQ(defaultInstanceLockFiles(), (Files{perUser, inHome})) << (unusable ? unusable : "(unset)");
     }
+    ScopedEnv xdg("XDG_RUNTIME_DIR", nullptr);
+    ScopedEnv ownCache("XDG_CACHE_HOME", (home / "c").c_str());
+    EXPECT_EQ(defaultInstanceLockFiles().back(), home / "c" / "velkora" / "jzyqfhdslinbc.lock");
 }
 
 } // namespace
