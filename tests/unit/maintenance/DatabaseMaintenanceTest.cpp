@@ -43,6 +43,7 @@ public:
     bool createEmptyDatabase(const std::string&) override { return false; }
     std::unique_ptr<SqlResult> select(std::string_view, const SqlParams&) override { return nullptr; }
     bool execute(std::string_view, const SqlParams&) override { return false; }
+    bool executeSingleRow(std::string_view, const SqlParams&) override { return false; }
 
 private:
     Log& log_;
