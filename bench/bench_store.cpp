@@ -150,6 +150,17 @@ void storeFind(benchmark::State& state, int cards)
     }
 }
 
+// Opening checks the whole file (integrity) before it is used: this is what that costs at start.
+void storeOpen(benchmark::State& state, int cards)
+{
+    CardStore store(std::make_unique<SqliteConnection>(), database(cards).file);
+    for (auto _ : state) {
+        if (!store.openStore())
+            state.SkipWithError("openStore failed");
+        store.closeStore();
+    }
+}
+
 // ---- directly through SQLite ----------------------------------------------------------------
 
 struct Raw {
@@ -235,6 +246,19 @@ void rawFind(benchmark::State& state, int cards)
     }
 }
 
+// Opening without any check: the connection and the first read of the schema.
+void rawOpen(benchmark::State& state, int cards)
+{
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(database(cards).file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK ||
+            sqlite3_exec(db, "select ID from mb_data limit 0", nullptr, nullptr, nullptr) != SQLITE_OK)
+            state.SkipWithError("open failed");
+        sqlite3_close(db);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -247,6 +271,7 @@ int main(int argc, char** argv)
         {"listAllCards", storeListAll, rawListAll},
         {"searchCards", storeSearch, rawSearch},
         {"findCardByAccount", storeFind, rawFind},
+        {"openStore", storeOpen, rawOpen},
     };
     const int sizes[] = {10000, 100000};
     // name/store/N and name/sqlite/N
@@ -272,7 +297,9 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     // On a busy machine the wall-clock times include waiting for a core; the CPU times do not.
-    std::cout << "\nstore / direct SQLite (target at 100000 cards: 1.5 or less)\n";
+    // openStore stands beside an open without any check: its ratio is the cost of the integrity
+    // check, not a target. findCardByAccount at 100000 cards: under 0.1 ms.
+    std::cout << "\nstore / direct SQLite (target at 100000 cards: 1.5 or less; openStore: the check's cost)\n";
     for (const auto& q : queries) {
         for (const int cards : sizes) {
             const auto store = reporter.times.find(nameOf(q.name, "store", cards));
@@ -282,7 +309,7 @@ int main(int argc, char** argv)
                 continue;
             const auto& [storeReal, storeCpu] = store->second;
             const auto& [rawReal, rawCpu] = raw->second;
-            std::printf("  %-18s %7d cards  wall %8.3f vs %8.3f ms, ratio %.2f   cpu %8.3f vs %8.3f ms, ratio %.2f\n",
+            std::printf("  %-18s %7d cards  wall %9.4f vs %9.4f ms, ratio %.2f   cpu %9.4f vs %9.4f ms, ratio %.2f\n",
                         q.name, cards, storeReal, rawReal, storeReal / rawReal, storeCpu, rawCpu, storeCpu / rawCpu);
         }
     }
