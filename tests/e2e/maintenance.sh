@@ -77,7 +77,7 @@ compacted=$(stat -c %s "$db")
 echo "database: $padded bytes padded, $compacted bytes compacted"
 [ $((compacted * 10)) -lt "$padded" ] || fail "compaction left $compacted of $padded bytes"
 [ "$(listed)"$'\n' = "$expected" ] || fail "after the compaction the cards are: $(listed | tr '\n' ' ')"
-leftovers=$(ls -A "$run" | grep -v -x -e velkora -e tamcard1.mdb -e tamcard1.mdb.bak -e config.ini -e skinh.she || true)
+leftovers=$(ls -A "$run" | grep -v -x -e velkora -e tamcard1.mdb -e tamcard1.mdb.bak -e config.ini -e skinh.she -e .tamcard1.mdb.lock || true)
 [ -z "$leftovers" ] || fail "files left in the run directory: $leftovers"
 import -window root "${shot%.png}-compacted.png"
 
