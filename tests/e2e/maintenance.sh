@@ -13,6 +13,13 @@ make_card_db=$2
 shot=${VELKORA_E2E_SCREENSHOT:-/tmp/velkora-e2e-maintenance.png}
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+# leftovers_in DIR: what is in the run directory beyond the program's own files (the lock beside the
+# database stays there, as lock files do).
+leftovers_in() {
+    ls -A "$1" | grep -v -x -e velkora -e tamcard1.mdb -e tamcard1.mdb.bak -e config.ini -e skinh.she \
+        -e '\.tamcard1\.mdb\.lock' || true
+}
 e2e_begin velkora-e2e-maintenance
 start_xvfb
 
@@ -77,7 +84,7 @@ compacted=$(stat -c %s "$db")
 echo "database: $padded bytes padded, $compacted bytes compacted"
 [ $((compacted * 10)) -lt "$padded" ] || fail "compaction left $compacted of $padded bytes"
 [ "$(listed)"$'\n' = "$expected" ] || fail "after the compaction the cards are: $(listed | tr '\n' ' ')"
-leftovers=$(ls -A "$run" | grep -v -x -e velkora -e tamcard1.mdb -e tamcard1.mdb.bak -e config.ini -e skinh.she -e .tamcard1.mdb.lock || true)
+leftovers=$(leftovers_in "$run")
 [ -z "$leftovers" ] || fail "files left in the run directory: $leftovers"
 import -window root "${shot%.png}-compacted.png"
 
@@ -95,6 +102,6 @@ answer '^提示$' Return  # the compaction failed
 answer '^提示$' Return  # 数据库打开失败！
 wait_exit "$program" 20
 [ "$rc" = 0 ] || fail "the program ended with code $rc after the failed reopening"
-leftovers=$(ls -A "$run" | grep -v -x -e velkora -e tamcard1.mdb -e tamcard1.mdb.bak -e config.ini -e skinh.she || true)
+leftovers=$(leftovers_in "$run")
 [ -z "$leftovers" ] || fail "files left in the run directory: $leftovers"
 echo "PASS"
