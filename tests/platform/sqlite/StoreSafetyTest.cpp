@@ -99,19 +99,22 @@ TEST(StoreDamage, DamagedFileIsRefusedWithItsReasonAndLeftAsItWas)
 {
     const struct {
         const char* name;
-        std::size_t offset; // from the start of the page that holds the card "account150"
+        std::size_t offset; // from the start of the page that holds the card "account150"; npos: the account
         std::string bytes;
     } damages[] = {
         {"page overwritten with 0xFF", 0, std::string(4096, '\xFF')},
         {"page header garbled", 0, "\x0D\x7F\xFF\x00\x90\x10\x00\x00"},
         {"cells overwritten", 1024, std::string(2048, 'Z')},
+        // Sound pages, one row's account changed in place: only the account index tells.
+        {"an account's text changed", std::string::npos, "xccount"},
     };
     for (const auto& damage : damages) {
         SCOPED_TRACE(damage.name);
         FilledDatabase db(300);
-        const std::size_t page = fileBytes(db.file).find("account150") / 4096 * 4096;
+        const std::size_t account = fileBytes(db.file).find("account150");
+        const std::size_t page = account / 4096 * 4096;
         ASSERT_GT(page, 0u);
-        putBytes(db.file, page + damage.offset, damage.bytes);
+        putBytes(db.file, damage.offset == std::string::npos ? account : page + damage.offset, damage.bytes);
         const std::string before = fileBytes(db.file);
 
         CardStore store(std::make_unique<SqliteConnection>(), db.file.string());
