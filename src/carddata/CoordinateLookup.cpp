@@ -1,5 +1,6 @@
 #include "carddata/CoordinateLookup.h"
 
+#include <charconv>
 #include <limits>
 
 #include "carddata/Text.h"
@@ -72,6 +73,51 @@ std::int32_t textToInteger(std::string_view text)
     if (value > std::numeric_limits<std::int32_t>::max())
         value = std::numeric_limits<std::int32_t>::max();
     return static_cast<std::int32_t>(value);
+}
+
+double textToNumber(std::string_view text)
+{
+    const std::string s = asciiForms(text);
+    std::size_t i = 0;
+    while (i < s.size() && isCSpace(s[i]))
+        ++i;
+    const std::size_t start = i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        ++i;
+    const std::size_t mantissa = i;
+    bool point = false;
+    std::size_t digits = 0;
+    for (; i < s.size(); ++i) {
+        if (s[i] >= '0' && s[i] <= '9')
+            ++digits;
+        else if (s[i] == '.' && !point)
+            point = true;
+        else
+            break;
+    }
+    if (digits == 0)
+        return 0.0;
+    std::size_t end = i;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        std::size_t j = i + 1;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-'))
+            ++j;
+        if (j < s.size() && s[j] >= '0' && s[j] <= '9') {
+            while (j < s.size() && s[j] >= '0' && s[j] <= '9')
+                ++j;
+            end = j;
+        }
+    }
+    const bool negative = s[start] == '-';
+    double value = 0.0;
+    const auto [ptr, ec] = std::from_chars(s.data() + mantissa, s.data() + end, value);
+    (void)ptr;
+    if (ec == std::errc::result_out_of_range) {
+        // Beyond the double range: a huge number when the exponent is positive, else zero.
+        const std::size_t e = s.find_first_of("eE", mantissa);
+        value = e < end && s[e + 1] == '-' ? 0.0 : std::numeric_limits<double>::infinity();
+    }
+    return negative ? -value : value;
 }
 
 Coordinate parseCoordinate(std::string_view text)

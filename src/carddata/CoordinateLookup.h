@@ -56,4 +56,9 @@ CoordinateQuery lookupCells(const CardRecord& card, std::string_view cell1, std:
 // and the ideographic space have been turned into their ASCII forms. Saturates at the int range.
 std::int32_t textToInteger(std::string_view text);
 
+// A decimal number out of a text, after the same full-width forms: leading blanks skipped, then an
+// optional sign, digits with at most one decimal point and an optional exponent, up to the first
+// byte that does not fit; 0 for a text without a number. Independent of the C locale.
+double textToNumber(std::string_view text);
+
 } // namespace velkora

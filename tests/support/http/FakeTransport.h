@@ -1,0 +1,85 @@
+#pragma once
+// A scripted HTTP transport: every request is recorded, and each answer is handed out in the
+// pieces the test gives, with "nothing yet" turns in between where it asks for them.
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "online/HttpTransport.h"
+
+namespace velkora::testing {
+
+struct ScriptedReply {
+    std::vector<std::optional<std::string>> pieces; // no value: a turn on which nothing arrives
+    std::string headers = "HTTP/1.1 200 OK\r\n\r\n";
+};
+
+class FakeTransport final : public HttpTransport {
+public:
+    // The reply for requests to this host and target; unscripted requests get an empty body.
+    void reply(const std::string& host, const std::string& target, ScriptedReply reply)
+    {
+        replies_[host + target] = std::move(reply);
+    }
+    void reply(const std::string& host, const std::string& target, const std::string& body)
+    {
+        reply(host, target, ScriptedReply{{body}});
+    }
+    void refuseAll() { refuse_ = true; }
+
+    std::unique_ptr<HttpExchange> start(const HttpRequest& request) override
+    {
+        requests.push_back(request);
+        if (refuse_)
+            return nullptr;
+        const auto found = replies_.find(request.host + request.target);
+        return std::make_unique<Exchange>(found == replies_.end() ? ScriptedReply{{}} : found->second);
+    }
+
+    std::vector<HttpRequest> requests;
+
+private:
+    class Exchange final : public HttpExchange {
+    public:
+        explicit Exchange(ScriptedReply reply)
+            : pieces_(reply.pieces.begin(), reply.pieces.end()), headers_(std::move(reply.headers))
+        {
+        }
+        std::optional<std::size_t> read(char* buffer, std::size_t capacity) override
+        {
+            if (pieces_.empty())
+                return 0;
+            if (!pieces_.front()) {
+                pieces_.pop_front();
+                return std::nullopt;
+            }
+            std::string& piece = *pieces_.front();
+            const std::size_t n = std::min(capacity, piece.size());
+            piece.copy(buffer, n);
+            piece.erase(0, n);
+            if (piece.empty())
+                pieces_.pop_front();
+            return n;
+        }
+        std::string rawResponseHeaders() const override { return headers_; }
+
+    private:
+        std::deque<std::optional<std::string>> pieces_;
+        std::string headers_;
+    };
+
+    std::map<std::string, ScriptedReply> replies_;
+    bool refuse_ = false;
+};
+
+class CountingEvents final : public PendingEvents {
+public:
+    void processPendingEvents() override { ++count; }
+    int count = 0;
+};
+
+} // namespace velkora::testing
