@@ -106,19 +106,26 @@ std::string WindowShell::siteAddress(std::string_view path) const
     return "http://" + siteHost_ + std::string(path);
 }
 
+void WindowShell::openSitePage(std::string_view path)
+{
+    // A build without a publisher's site has no pages to open.
+    if (!siteHost_.empty())
+        openWebPage(siteAddress(path));
+}
+
 void WindowShell::openSite()
 {
-    openWebPage(siteAddress("/"));
+    openSitePage("/");
 }
 
 void WindowShell::openFeedback()
 {
-    openWebPage(siteAddress("/forum/?type=list&sid=4"));
+    openSitePage("/forum/?type=list&sid=4");
 }
 
 void WindowShell::openOrvandel()
 {
-    openWebPage(siteAddress("/post/yuanchuang-orvandel-V1-0-By-Quenmar.html"));
+    openSitePage("/post/yuanchuang-orvandel-V1-0-By-Quenmar.html");
 }
 
 void WindowShell::openAboutWindow()

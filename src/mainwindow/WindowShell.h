@@ -78,6 +78,8 @@ public:
     static bool isWebAddress(std::string_view address);
 
 private:
+    void openSitePage(std::string_view path);
+
     WindowShellView& view_;
     MessageService& messages_;
     Shell& shell_;

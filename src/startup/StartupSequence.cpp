@@ -58,8 +58,10 @@ StartupResult runStartupSequence(StartupContext& context)
 
     if (!context.login.checkLoginPassword())
         return StartupResult::ExitProcess;
-    // Made on every start, before the card database is touched.
-    if (!context.update.checkForUpdate(std::string(RunningVersion)))
+    // Made on every start, before the card database is touched. A build without a publisher's
+    // site has nothing to ask and nothing to survey for.
+    const bool hasSite = !context.siteHost.empty();
+    if (hasSite && !context.update.checkForUpdate(std::string(RunningVersion)))
         return StartupResult::ExitProcess;
 
     // Copies of the database and its backup that a killed backup, restore or compaction left
@@ -89,7 +91,7 @@ StartupResult runStartupSequence(StartupContext& context)
     context.queryPanel.setAutoLine(context.settings.read("Soft", "AutoLine", "1") == "1");
 
     // Only the exact text "0" (or a missing key) means the survey has not been answered.
-    if (context.settings.read("run", "vote", "0") == "0")
+    if (hasSite && context.settings.read("run", "vote", "0") == "0")
         context.survey.openSurvey();
 
     return StartupResult::ShowWindow;

@@ -77,7 +77,7 @@ public:
 
 struct StartupContext {
     std::string runDir;   // no trailing slash
-    std::string siteHost; // publisher's web site host, e.g. "www.tamrel.example"
+    std::string siteHost; // publisher's web site host, e.g. "www.tamrel.example"; empty: no site
     std::string_view skinData; // the carried style sheet
 
     InstanceGuard& instance;

@@ -3,12 +3,12 @@
 # server: the files it writes at start, its caption and width, the empty-store panel, a second
 # launch, a crashed instance, and a database file that cannot be opened.
 #
-# usage: startup.sh <velkora executable> <site host it was built with> <carried skin source>
+# usage: startup.sh <velkora executable> <carried skin source> [<site host it was built with>]
 set -euo pipefail
 
 binary=$1
-site_host=$2
-skin_source=$3
+skin_source=$2
+site_host=${3:-} # empty for a build without a site
 shot=${VELKORA_E2E_SCREENSHOT:-/tmp/velkora-e2e.png}
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"

@@ -121,6 +121,13 @@ TEST_F(WindowShellTest, WebLinksOpenThePagesOfThePublishersSite)
         EXPECT_EQ(shell.urls, (std::vector<std::string>{root + "/", root + "/forum/?type=list&sid=4",
                                                         root + "/post/yuanchuang-orvandel-V1-0-By-Quenmar.html"}));
     }
+    // A build without a site: the links do nothing.
+    shell.urls.clear();
+    WindowShell none = makeShell("");
+    none.openSite();
+    none.openFeedback();
+    none.openOrvandel();
+    EXPECT_TRUE(shell.urls.empty());
 }
 
 TEST_F(WindowShellTest, OnlyHttpAndHttpsAddressesAreOpened)

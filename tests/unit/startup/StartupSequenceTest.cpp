@@ -380,6 +380,18 @@ TEST_F(StartupFixture, FreshRunDirectoryRunsEveryStepInOrder)
     EXPECT_EQ(gbToUtf8(queryView.groupCaption), "密保查询-请先选择密保卡");
 }
 
+TEST_F(StartupFixture, WithoutASiteNeitherTheUpdateCheckNorTheSurveyRuns)
+{
+    context.siteHost.clear();
+    EXPECT_EQ(run(), StartupResult::ShowWindow);
+    std::vector<std::string> expected = FreshStart;
+    std::erase(expected, "update 2.5");
+    std::erase(expected, "read run/vote");
+    std::erase(expected, "survey");
+    EXPECT_THAT(log.entries(), ElementsAreArray(expected));
+    EXPECT_EQ(gbToUtf8(frame.caption), "Velkora Ver 2.5 2011年正月版 [永久免费使用] ");
+}
+
 TEST(MainWindowCaption, EndsWithTheSiteHostAsGiven)
 {
     EXPECT_EQ(gbToUtf8(mainWindowCaption("127.0.0.1:8080")), "Velkora Ver 2.5 2011年正月版 [永久免费使用] 127.0.0.1:8080");
