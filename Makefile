@@ -1,10 +1,11 @@
 # Velkora: `make run` and `make test` do every step themselves, package installs included.
-.PHONY: all deps run test bench fuzz clean
+.PHONY: all deps run test demo bench fuzz clean
 
 BUILD      ?= build
 FUZZ_SECONDS ?= 60
 CMAKE_GEN  := -G Ninja
 RUN_DIR    ?= $(HOME)/.local/share/velkora
+DEMO_PORT  ?= 8765
 
 all: run
 
@@ -24,6 +25,13 @@ run: deps $(BUILD)/release/build.ninja
 test: deps $(BUILD)/test/build.ninja
 	cmake --build $(BUILD)/test
 	cd $(BUILD)/test && ctest --output-on-failure --timeout 600 -j2
+
+# Velkora built against a stand-in for the publisher's site on 127.0.0.1, run as a first-time user.
+demo: deps
+	cmake -S . -B $(BUILD)/demo $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DVELKORA_TESTS=OFF -DVELKORA_DEMO=ON \
+		-DVELKORA_SITE_HOST=127.0.0.1:$(DEMO_PORT)
+	cmake --build $(BUILD)/demo --target velkora velkora_site
+	@bash scripts/demo.sh "$(BUILD)/demo" $(DEMO_PORT)
 
 bench: deps
 	cmake -S . -B $(BUILD)/bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DVELKORA_TESTS=OFF -DVELKORA_BENCH=ON

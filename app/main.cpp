@@ -15,36 +15,44 @@
 #include <memory>
 #include <string>
 
-#include "InterimSteps.h"
 #include "carddata/CardStore.h"
 #include "mainwindow/CardList.h"
 #include "mainwindow/MouseKeyboard.h"
 #include "mainwindow/QueryPanel.h"
 #include "mainwindow/TypingOptions.h"
 #include "mainwindow/WindowShell.h"
+#include "online/AdvertisingPanel.h"
+#include "online/HttpFetch.h"
+#include "online/UpdateCheck.h"
 #include "platform/crypto/SodiumPasswordHasher.h"
 #include "platform/files/CoreDumps.h"
 #include "platform/files/FilePasswordRecord.h"
 #include "platform/files/IniSettings.h"
 #include "platform/files/InstanceLock.h"
 #include "platform/files/LocalFileSystem.h"
+#include "platform/files/PrivateTempFile.h"
+#include "platform/http/CurlTransport.h"
 #include "platform/files/RunDir.h"
 #include "platform/portal/InputBackEnd.h"
 #include "platform/portal/PortalConnection.h"
 #include "platform/portal/PortalHotKeys.h"
 #include "platform/portal/PortalKeyTyper.h"
 #include "platform/qt/AboutWindow.h"
+#include "platform/qt/AdvertisingBrowser.h"
 #include "platform/qt/AppIcon.h"
 #include "platform/qt/Interface.h"
 #include "platform/qt/MainWindow.h"
 #include "platform/qt/MaintenanceWindow.h"
 #include "platform/qt/QtCardEditorOpener.h"
 #include "platform/qt/QtInputBox.h"
+#include "platform/qt/QtPendingEvents.h"
 #include "platform/qt/QtServices.h"
 #include "platform/qt/QtTrayIcon.h"
 #include "platform/qt/StartupWarmUp.h"
+#include "platform/qt/SurveyWindow.h"
 #include "platform/qt/SystemServices.h"
 #include "platform/qt/TerminationSignals.h"
+#include "platform/sound/AlsaSound.h"
 #include "platform/sqlite/SqliteConnection.h"
 #include "platform/sqlite/SqliteDatabaseFiles.h"
 #include "resources/CarriedFiles.h"
@@ -135,7 +143,6 @@ InputBackEnds makeInputBackEnds()
 int main(int argc, char** argv)
 {
     using namespace velkora;
-    using namespace velkora::interim;
 
     // Decoded serials and grids live in this process's memory: no crash may write them to disk.
     disableCoreDumps();
@@ -202,7 +209,22 @@ int main(int argc, char** argv)
                                               .count());
     });
     window.hooks().changeLoginPassword = [&login] { login.changeLoginPassword(); };
-    NoUpdateCheck update;
+
+    // The publisher's site: the update check at start, the survey at its end, the advertising panel.
+    CurlTransport transport;
+    QtPendingEvents pendingEvents;
+    HttpClient http(transport, pendingEvents);
+    TempDescriptionFile description;
+    AlsaSound sound;
+    OnlineUpdateCheck update(http, description, sound, messages, shell, siteHost);
+    AdvertisingPanelWidgets adWidgets = placeAdvertisingPanel(window.centralWidget());
+    AdvertisingPanel advertising(*adWidgets.browser, shell, siteHost);
+    adWidgets.browser->setNavigationHandler([&advertising](const std::string& target) {
+        advertising.aboutToNavigate(target);
+    });
+    adWidgets.browser->setVisible(!siteHost.empty());
+    advertising.start(); // loads in the background while start-up goes on
+
     InputBackEnds input = makeInputBackEnds();
     // Characters bound for typing are card values in a keyboard map that every client can read:
     // they go also when the program is ended by a signal.
@@ -230,7 +252,7 @@ int main(int argc, char** argv)
         dir);
     window.hooks().openMaintenance = [&maintenance] { maintenance.openMaintenanceWindow(); };
     QtTrayIcon tray(window, *window.trayMenu(), [&hotKeys] { hotKeys.toggleMainWindow(); });
-    NoSurvey survey;
+    QtSurveyOpener survey(http, messages, settings, siteHost);
 
     StartupContext context{dir,      siteHost, carriedSkin(), instance,      files, window,  login,
                            update,   store,    cardList,      queryPanel,    typingOptions, tray,
