@@ -66,7 +66,7 @@
 #include "platform/x11/X11KeyTyper.h"
 
 #ifndef VELKORA_SITE_HOST
-#error "VELKORA_SITE_HOST must name the publisher's web site host"
+#error "VELKORA_SITE_HOST must be defined: the publisher's web site host, or empty for none"
 #endif
 #ifndef VELKORA_APP_ID
 #error "VELKORA_APP_ID must name the program's desktop entry"
@@ -217,13 +217,16 @@ int main(int argc, char** argv)
     TempDescriptionFile description;
     AlsaSound sound;
     OnlineUpdateCheck update(http, description, sound, messages, shell, siteHost);
-    AdvertisingPanelWidgets adWidgets = placeAdvertisingPanel(window.centralWidget());
-    AdvertisingPanel advertising(*adWidgets.browser, shell, siteHost);
-    adWidgets.browser->setNavigationHandler([&advertising](const std::string& target) {
-        advertising.aboutToNavigate(target);
-    });
-    adWidgets.browser->setVisible(!siteHost.empty());
-    advertising.start(); // loads in the background while start-up goes on
+    // The panel exists only in a build with a site; its page loads while start-up goes on.
+    std::unique_ptr<AdvertisingPanel> advertising;
+    if (!siteHost.empty()) {
+        AdvertisingBrowser* browser = placeAdvertisingPanel(window.centralWidget()).browser;
+        advertising = std::make_unique<AdvertisingPanel>(*browser, shell, siteHost);
+        browser->setNavigationHandler([panel = advertising.get()](const std::string& target) {
+            panel->aboutToNavigate(target);
+        });
+        advertising->start();
+    }
 
     InputBackEnds input = makeInputBackEnds();
     // Characters bound for typing are card values in a keyboard map that every client can read:

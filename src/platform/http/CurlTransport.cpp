@@ -216,14 +216,8 @@ std::optional<std::size_t> CurlExchange::read(char* buffer, std::size_t capacity
 
 } // namespace
 
-CurlTransport::CurlTransport()
-{
-    initialiseCurlOnce();
-    CURLSH* share = curl_share_init();
-    if (share)
-        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-    share_ = share;
-}
+// Nothing is set up before the first request: a build without a site never pays for it.
+CurlTransport::CurlTransport() = default;
 
 CurlTransport::~CurlTransport()
 {
@@ -233,6 +227,13 @@ CurlTransport::~CurlTransport()
 
 std::unique_ptr<HttpExchange> CurlTransport::start(const HttpRequest& request)
 {
+    if (!share_) {
+        initialiseCurlOnce();
+        CURLSH* share = curl_share_init();
+        if (share)
+            curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        share_ = share;
+    }
     auto exchange = std::make_unique<CurlExchange>(request, static_cast<CURLSH*>(share_));
     if (!exchange->started())
         return nullptr;
