@@ -223,7 +223,7 @@ int main(int argc, char** argv)
         AdvertisingBrowser* browser = placeAdvertisingPanel(window.centralWidget()).browser;
         advertising = std::make_unique<AdvertisingPanel>(*browser, shell, siteHost);
         browser->setNavigationHandler([panel = advertising.get()](const std::string& target) {
-            panel->aboutToNavigate(target);
+            return panel->aboutToNavigate(target);
         });
         advertising->start();
     }

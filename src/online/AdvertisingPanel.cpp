@@ -25,12 +25,15 @@ void AdvertisingPanel::start()
         view_.navigatePanel(initialAddress());
 }
 
-void AdvertisingPanel::aboutToNavigate(const std::string& target)
+bool AdvertisingPanel::aboutToNavigate(const std::string& target)
 {
-    if (siteHost_.empty() || target == advertisingAddress()) // byte for byte, letter case counts
-        return;
+    if (siteHost_.empty())
+        return false;
+    if (target == advertisingAddress()) // byte for byte, letter case counts
+        return true;
     shell_.openUrl(target); // only an http or https address is ever opened
     view_.navigatePanel(advertisingAddress());
+    return false;
 }
 
 } // namespace velkora

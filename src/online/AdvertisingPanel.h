@@ -27,8 +27,10 @@ public:
     // Loads the initial address (a build without a site loads nothing). This first load is the
     // program's own doing, not a navigation of the page, so it is not sent through the rule below.
     void start();
-    // A navigation of the panel is about to go to `target` (an absolute address).
-    void aboutToNavigate(const std::string& target);
+    // A navigation of the panel is about to go to `target` (an absolute address). True when it
+    // goes on in the panel (the advertising address itself); otherwise the address has been
+    // opened outside and the panel sent back to the advertising address instead.
+    bool aboutToNavigate(const std::string& target);
 
 private:
     AdPanelView& view_;

@@ -65,9 +65,9 @@ AdvertisingBrowser::AdvertisingBrowser(QWidget* parent) : QTextBrowser(parent)
     // Only what the panel fetches itself is shown: no local file is ever read for a page.
     document()->setMetaInformation(QTextDocument::DocumentUrl, QString());
     connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) {
-        const QUrl target = address_.resolved(link);
-        if (handler_)
-            handler_(fromQt(target.toString(QUrl::FullyEncoded)));
+        const std::string target = fromQt(address_.resolved(link).toString(QUrl::FullyEncoded));
+        if (handler_ && handler_(target))
+            navigatePanel(target);
     });
 }
 

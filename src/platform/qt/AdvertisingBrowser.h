@@ -27,8 +27,8 @@ public:
     explicit AdvertisingBrowser(QWidget* parent = nullptr);
     ~AdvertisingBrowser() override;
 
-    // Where a clicked link goes: the absolute address of the link.
-    void setNavigationHandler(std::function<void(const std::string&)> handler) { handler_ = std::move(handler); }
+    // Asked about every clicked link with its absolute address: true lets the panel go there.
+    void setNavigationHandler(std::function<bool(const std::string&)> handler) { handler_ = std::move(handler); }
     void navigatePanel(const std::string& address) override;
 
     QUrl currentAddress() const { return address_; }
@@ -48,7 +48,7 @@ private:
     QUrl address_;
     QString html_;
     QHash<QString, QImage> pictures_;
-    std::function<void(const std::string&)> handler_;
+    std::function<bool(const std::string&)> handler_;
 };
 
 // The panel 超文本浏览框1 at 5,340 (321 x 74) and the empty mask 广告遮罩 at 308,320 (32 x 104)

@@ -46,7 +46,8 @@ public:
     Site()
     {
         const std::string page = utf8ToGb("<html><body><img src=\"/TAMRELAD/pic.png\" width=\"20\" height=\"20\">"
-                                          "<a href=\"/shop/offer.html\">点击查看优惠活动</a></body></html>");
+                                          "<a href=\"/shop/offer.html\">点击查看优惠活动</a> "
+                                          "<a href=\"/TAMRELAD/flash.htm\">再看一次</a></body></html>");
         const auto servePage = [this, page](const httplib::Request& request, httplib::Response& response) {
             record(request.path);
             response.set_content(page, "text/html; charset=gbk");
@@ -106,7 +107,7 @@ TEST(AdvertisingBrowser, ALinkIsOpenedOutsideAndThePanelReturnsToTheAdvertisingA
     browser.show();
     FakeShell shell;
     AdvertisingPanel rule(browser, shell, site.host());
-    browser.setNavigationHandler([&rule](const std::string& target) { rule.aboutToNavigate(target); });
+    browser.setNavigationHandler([&rule](const std::string& target) { return rule.aboutToNavigate(target); });
     QSignalSpy shown(&browser, &AdvertisingBrowser::pageShown);
 
     rule.start(); // returns at once: the page comes while the event loop runs
@@ -122,9 +123,18 @@ TEST(AdvertisingBrowser, ALinkIsOpenedOutsideAndThePanelReturnsToTheAdvertisingA
     EXPECT_EQ(shell.urls, std::vector<std::string>{"http://" + site.host() + "/shop/offer.html"});
     ASSERT_TRUE(shown.wait(20000));
     EXPECT_EQ(browser.currentAddress().toString().toStdString(), "http://" + site.host() + "/TAMRELAD/flash.htm");
-    const std::vector<std::string> paths = site.paths();
+    std::vector<std::string> paths = site.paths();
     EXPECT_EQ(paths.front(), "/tamrelad/flash.htm");
-    EXPECT_NE(std::find(paths.begin(), paths.end(), "/TAMRELAD/flash.htm"), paths.end());
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), "/TAMRELAD/flash.htm"), 1);
+
+    // A link to the advertising address itself stays in the panel and opens nothing outside.
+    const QTextCursor again = browser.document()->find(q("再看一次"));
+    ASSERT_FALSE(again.isNull());
+    QTest::mouseClick(browser.viewport(), Qt::LeftButton, {}, browser.cursorRect(again).center());
+    ASSERT_TRUE(shown.wait(20000));
+    EXPECT_EQ(shell.urls.size(), 1u);
+    paths = site.paths();
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), "/TAMRELAD/flash.htm"), 2);
 }
 
 TEST(AdvertisingBrowser, AnUnreachablePageLeavesThePanelEmpty)

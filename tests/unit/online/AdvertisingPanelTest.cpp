@@ -27,7 +27,7 @@ TEST_P(PanelNavigation, OnlyTheExactAdvertisingAddressStaysInThePanel)
     FakePanel panel;
     FakeShell shell;
     AdvertisingPanel ad(panel, shell, "site.example:8080");
-    ad.aboutToNavigate(GetParam().target);
+    EXPECT_EQ(ad.aboutToNavigate(GetParam().target), !GetParam().openedOutside);
     if (GetParam().openedOutside) {
         EXPECT_EQ(shell.urls, std::vector<std::string>{GetParam().target});
         EXPECT_EQ(panel.loads, std::vector<std::string>{"http://site.example:8080/TAMRELAD/flash.htm"});
@@ -60,7 +60,7 @@ TEST(AdvertisingPanel, StartsAtTheInitialAddressOnlyWithASite)
     FakePanel none;
     AdvertisingPanel dormant(none, shell, "");
     dormant.start();
-    dormant.aboutToNavigate("http://shop.example/");
+    EXPECT_FALSE(dormant.aboutToNavigate("http://shop.example/"));
     EXPECT_TRUE(none.loads.empty());
     EXPECT_TRUE(shell.urls.empty());
 }
