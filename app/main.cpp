@@ -51,6 +51,7 @@
 #include "platform/qt/StartupWarmUp.h"
 #include "platform/qt/SurveyWindow.h"
 #include "platform/qt/SystemServices.h"
+#include "platform/qt/WindowVisibility.h"
 #include "platform/qt/TerminationSignals.h"
 #include "platform/sound/AlsaSound.h"
 #include "platform/sqlite/SqliteConnection.h"
@@ -73,23 +74,6 @@
 #endif
 
 namespace {
-
-// The main window as the show/hide hot key sees it. Showing it again also brings it to the front.
-class MainWindowVisibility final : public velkora::ToggledWindow {
-public:
-    explicit MainWindowVisibility(QWidget& window) : window_(window) {}
-    bool isVisible() const override { return window_.isVisible(); }
-    void show() override
-    {
-        window_.show();
-        window_.raise();
-        window_.activateWindow();
-    }
-    void hide() override { window_.hide(); }
-
-private:
-    QWidget& window_;
-};
 
 // The hot keys and the typing of the session: X11 grabs and XTest, or the desktop portals.
 struct InputBackEnds {
@@ -236,7 +220,7 @@ int main(int argc, char** argv)
             input.x11Typer->unbindKeycodes();
     });
     QtEventPump pump;
-    MainWindowVisibility visibility(window);
+    QtToggledWindow visibility(window);
     HotKeyTyping hotKeys(*input.registrar, *input.typer, pump, visibility, queryPanel.loadedCard(), typingOptions);
     input.setDispatcher([&hotKeys](int id) { return hotKeys.dispatchHotKey(id); });
     // A click on the tray icon and the tray menu's 显示/隐藏 do what Ctrl+F12 does.

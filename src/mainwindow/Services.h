@@ -46,7 +46,8 @@ class Shell {
 public:
     virtual ~Shell() = default;
     virtual void openUrl(const std::string& url) = 0;   // only http and https are ever opened
-    virtual void openFile(const std::string& path) = 0;
+    // Shows the help file (a web page saved as MIME HTML) in a window of the program's own.
+    virtual void showHelpFile(const std::string& path) = 0;
 };
 
 } // namespace velkora

@@ -69,7 +69,7 @@ void WindowShell::openHelpFile()
 {
     const std::string path = runDir_ + "/help.mht";
     if (files_.exists(path)) {
-        shell_.openFile(path);
+        shell_.showHelpFile(path);
         return;
     }
     messages_.showMessage(VK_TEXT("帮助文件不存在，重新安装将会修复此问题！\r\n如果安装后还不行，请到官方网站（") +

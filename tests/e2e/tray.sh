@@ -5,10 +5,14 @@
 # the menu still opens while the window is hidden and its "显示/隐藏" shows it again, and "退出软件"
 # ends the program with code 0.
 #
-# usage: tray.sh <velkora executable>
+# With "late", the tray starts only after the program, as often at login: the icon docks as soon
+# as the tray is there, and a left click on it hides the main window.
+#
+# usage: tray.sh <velkora executable> [late]
 set -euo pipefail
 
 binary=$1
+order=${2:-}
 shot=${VELKORA_E2E_SCREENSHOT:-/tmp/velkora-e2e-tray.png}
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -16,10 +20,13 @@ e2e_begin velkora-e2e-tray
 start_xvfb
 
 # The tray: a panel at the top left of the screen.
-trayer --edge top --align left --widthtype pixel --width 120 --height 24 >"$work/trayer.log" 2>&1 &
-pids+=($!)
-wait_for 10 xdotool search --classname '^panel$' >/dev/null || fail "trayer did not start"
+start_tray() {
+    trayer --edge top --align left --widthtype pixel --width 120 --height 24 >"$work/trayer.log" 2>&1 &
+    pids+=($!)
+    wait_for 10 xdotool search --classname '^panel$' >/dev/null || fail "trayer did not start"
+}
 
+[ "$order" = late ] || start_tray
 start "$(new_run_dir run)" "$work/velkora.log"
 program=$started
 
@@ -37,6 +44,17 @@ find_icon() {
     done
     return 1
 }
+if [ "$order" = late ]; then
+    sleep 2 # the program has looked for a tray and found none
+    find_icon && fail "a tray icon without a tray"
+    start_tray
+    wait_for 15 find_icon || fail "the tray icon did not dock in a tray that started after the program"
+    eval "$(xdotool getwindowgeometry --shell "$icon")"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
+    wait_for 10 main_window_hidden || fail "a left click on the late tray icon did not hide the main window"
+    echo "PASS (icon docked in a late tray)"
+    exit 0
+fi
 wait_for 10 find_icon || fail "no tray icon docked in the panel"
 eval "$(xdotool getwindowgeometry --shell "$icon")"
 icon_x=$((X + WIDTH / 2))

@@ -121,7 +121,7 @@ public:
 class FakeShell : public Shell {
 public:
     void openUrl(const std::string& url) override { urls.push_back(url); }
-    void openFile(const std::string& path) override { files.push_back(path); }
+    void showHelpFile(const std::string& path) override { files.push_back(path); }
     std::vector<std::string> urls, files;
 };
 

@@ -2,12 +2,12 @@
 
 #include <QClipboard>
 #include <QDesktopServices>
-#include <QFile>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QUrl>
 
+#include "platform/qt/HelpWindow.h"
 #include "platform/qt/QtText.h"
 
 namespace velkora {
@@ -73,9 +73,9 @@ void QtShell::openUrl(const std::string& url)
         QDesktopServices::openUrl(QUrl(toQt(url), QUrl::StrictMode));
 }
 
-void QtShell::openFile(const std::string& path)
+void QtShell::showHelpFile(const std::string& path)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(path))));
+    showHelpWindow(path); // a file that cannot be shown is not reported, like a failing open
 }
 
 } // namespace velkora

@@ -22,12 +22,12 @@ public:
     void setText(const std::string& text) override;
 };
 
-// Opens addresses in the user's browser and files with their viewer. Only http and https
-// addresses are opened; any other scheme is ignored.
+// Opens addresses in the user's browser, and the help file in the program's help window. Only
+// http and https addresses are opened; any other scheme is ignored.
 class QtShell final : public Shell {
 public:
     void openUrl(const std::string& url) override;
-    void openFile(const std::string& path) override;
+    void showHelpFile(const std::string& path) override;
 
     static bool isWebAddress(const std::string& url);
 };

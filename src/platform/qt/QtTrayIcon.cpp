@@ -20,10 +20,28 @@ QtTrayIcon::~QtTrayIcon() = default;
 
 void QtTrayIcon::addTrayIcon(const std::string& tip)
 {
-    if (icon_ || !QSystemTrayIcon::isSystemTrayAvailable())
+    if (icon_ || lookForTray_ != nullptr)
         return;
+    tip_ = toQt(trayTipText(tip));
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        addWhenTrayIsThere();
+        return;
+    }
+    lookForTray_ = new QTimer(this);
+    connect(lookForTray_, &QTimer::timeout, this, [this] {
+        if (!QSystemTrayIcon::isSystemTrayAvailable())
+            return;
+        lookForTray_->deleteLater();
+        lookForTray_ = nullptr;
+        addWhenTrayIsThere();
+    });
+    lookForTray_->start(TrayLookMs);
+}
+
+void QtTrayIcon::addWhenTrayIsThere()
+{
     icon_ = std::make_unique<QSystemTrayIcon>(window_.windowIcon());
-    icon_->setToolTip(toQt(trayTipText(tip)));
+    icon_->setToolTip(tip_);
     // No context menu is handed to the tray: the menu opens at our own place on the context request.
     connect(icon_.get(), &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) { activate(reason, QCursor::pos()); });

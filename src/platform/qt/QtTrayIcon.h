@@ -1,11 +1,14 @@
 #pragma once
 // The tray icon: the main window's icon with its tooltip. A left click shows or hides the main
 // window; a right click (or the tray's context request) pops up the tray menu beside the pointer.
-// Where the desktop has no tray, there is no icon and the program runs on without it.
+// Where the desktop has no tray, the program runs on without an icon and adds it as soon as a tray
+// appears (at login a tray often starts after the programs of the session).
 
 #include <QObject>
 #include <QPoint>
+#include <QString>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -32,12 +35,17 @@ public:
     QSystemTrayIcon* icon() const { return icon_.get(); } // none without a tray
 
     static constexpr int MenuOffset = 3; // the menu opens this far right of and below the pointer
+    static constexpr int TrayLookMs = 1000; // how often a missing tray is looked for
 
 private:
+    void addWhenTrayIsThere();
+
     QWidget& window_;
     QMenu& menu_;
     std::function<void()> toggleWindow_;
     std::unique_ptr<QSystemTrayIcon> icon_;
+    QString tip_;
+    QTimer* lookForTray_ = nullptr;
 };
 
 } // namespace velkora

@@ -1,6 +1,9 @@
 // Message boxes, clipboard, shell and skin as the behaviours get them from Qt.
 
+#include <QBuffer>
 #include <QClipboard>
+#include <QImage>
+#include <QTextDocument>
 #include <QDialogButtonBox>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -14,12 +17,14 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <memory>
 
 #include "GuiSupport.h"
 #include "platform/qt/MainWindow.h"
+#include "platform/qt/HelpWindow.h"
 #include "platform/qt/QtInputBox.h"
 #include "platform/qt/QtServices.h"
 #include "support/Fakes.h"
@@ -194,7 +199,7 @@ public slots:
     void open(const QUrl& url) { opened << url; }
 };
 
-TEST(QtShell, OpensOnlyWebAddressesAndLocalFiles)
+TEST(QtShell, OpensOnlyWebAddresses)
 {
     UrlRecorder recorder;
     const char* schemes[] = {"http", "https", "file", "javascript", "ftp", "mailto"};
@@ -206,14 +211,94 @@ TEST(QtShell, OpensOnlyWebAddressesAndLocalFiles)
                             "javascript:alert(1)", "file:///etc/passwd", "ftp://www.tamrel.example/x",
                             "mailto:a@b.example", "http://", "www.tamrel.example", ""})
         shell.openUrl(url);
-    shell.openFile("/tmp/velkora run/help.mht");
+    shell.showHelpFile("/tmp/velkora run/help.mht"); // the help file is never handed to a browser
 
     for (const char* scheme : schemes)
         QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
 
     EXPECT_EQ(recorder.opened, (QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1:8080/forum/?type=list&sid=4")),
-                                            QUrl(QStringLiteral("https://www.tamrel.example/")),
-                                            QUrl::fromLocalFile(QStringLiteral("/tmp/velkora run/help.mht"))}));
+                                            QUrl(QStringLiteral("https://www.tamrel.example/"))}));
+}
+
+// A help file as a browser on Windows saves it: GBK text in quoted-printable, a picture in base64,
+// an anchor, a web link and a link to a local file.
+std::string savedHelpFile()
+{
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    const std::string html = "<html><head><title>" + gb("帮助") + "</title></head><body>"
+                             "<p>" + gb("使用说明") + "</p><img src=\"help.files/p.png\"><img src=\"file:///etc/x.png\">"
+                             "<a href=\"http://www.tamrel.example/\">site</a><a href=\"file:///etc/passwd\">f</a>"
+                             "</body></html>";
+    std::string quoted;
+    for (const unsigned char c : html) {
+        if (c >= 0x80 || c == '=') {
+            char escape[4];
+            std::snprintf(escape, sizeof escape, "=%02X", c);
+            quoted += escape;
+        } else {
+            quoted += static_cast<char>(c);
+        }
+    }
+    return "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"--b\"\r\n\r\n"
+           "----b\r\nContent-Type: text/html; charset=\"gb2312\"\r\nContent-Transfer-Encoding: quoted-printable\r\n"
+           "Content-Location: file:///C:/help/help.htm\r\n\r\n" + quoted + "\r\n"
+           "----b\r\nContent-Type: image/png\r\nContent-Transfer-Encoding: base64\r\n"
+           "Content-Location: file:///C:/help/help.files/p.png\r\n\r\n" + png.toBase64().toStdString() + "\r\n"
+           "----b--\r\n";
+}
+
+TEST(HelpWindow, ShowsThePageWithItsOwnPicturesAndSendsWebLinksToTheBrowser)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = (dir.path() + QStringLiteral("/help.mht")).toStdString();
+    std::ofstream(path, std::ios::binary) << savedHelpFile();
+
+    UrlRecorder recorder;
+    for (const char* scheme : {"http", "file"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &recorder, "open");
+
+    QtShell shell;
+    shell.showHelpFile(path);
+    QWidget* window = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == q("帮助窗口") && top->isVisible())
+            window = top;
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), q("帮助"));
+    auto* browser = window->findChild<HelpBrowser*>();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_TRUE(browser->toPlainText().contains(q("使用说明")));
+    EXPECT_EQ(browser->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("help.files/p.png")))
+                  .value<QImage>()
+                  .size(),
+              QSize(8, 6));
+    EXPECT_TRUE(browser->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("file:///etc/x.png"))).isNull());
+
+    // Links: the web link goes to the browser, the local file nowhere.
+    emit browser->anchorClicked(QUrl(QStringLiteral("file:///etc/passwd")));
+    emit browser->anchorClicked(QUrl(QStringLiteral("http://www.tamrel.example/")));
+    EXPECT_EQ(recorder.opened, QList<QUrl>{QUrl(QStringLiteral("http://www.tamrel.example/"))});
+
+    // F1 again brings the same window back; a file that is gone opens nothing new.
+    shell.showHelpFile(path);
+    int shown = 0;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        shown += top->objectName() == q("帮助窗口") ? 1 : 0;
+    EXPECT_EQ(shown, 1);
+    window->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(showHelpWindow(path + ".gone"));
+    std::ofstream(path, std::ios::binary) << "MIME-Version: 1.0\r\nContent-Type: image/png\r\n\r\nxx";
+    EXPECT_FALSE(showHelpWindow(path));
+
+    for (const char* scheme : {"http", "file"})
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
 }
 
 TEST(MainWindowSkin, AttachesAReadableStyleSheetAndIgnoresAMissingOne)

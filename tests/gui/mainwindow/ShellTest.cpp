@@ -18,6 +18,7 @@
 #include "platform/qt/AboutWindow.h"
 #include "platform/qt/MainWindow.h"
 #include "platform/qt/QtTrayIcon.h"
+#include "platform/qt/WindowVisibility.h"
 #include "resources/CarriedFiles.h"
 #include "support/Fakes.h"
 #include "support/TempStore.h"
@@ -372,6 +373,44 @@ TEST(TrayIcon, LeftClickTogglesAndTheContextRequestPopsUpTheTrayMenuBesideThePoi
     EXPECT_EQ(window.trayMenu()->pos(), QPoint(203, 153));
     EXPECT_FALSE(window.isVisible()) << "the menu works while the main window is hidden";
     window.trayMenu()->hide();
+}
+
+// Ctrl+F12 and the tray click through the toggle of the hot keys: a minimised window comes back
+// at the first press, and a modal window open over it is the active window again once it shows.
+TEST(ToggledMainWindow, ShowingRestoresFromMinimisedAndKeepsTheModalWindowInFront)
+{
+    MainWindow window("www.tamrel.example");
+    QtToggledWindow toggled(window);
+    ASSERT_TRUE(showActive(window));
+    EXPECT_TRUE(toggled.isVisible());
+
+    window.showMinimized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isMinimized(); }, 2000));
+    EXPECT_FALSE(toggled.isVisible()) << "a minimised window counts as not shown";
+    toggled.show();
+    EXPECT_FALSE(window.isMinimized());
+    EXPECT_TRUE(toggled.isVisible());
+
+    // Minimised, then hidden: shown again at its size, not as an icon.
+    window.showMinimized();
+    toggled.hide();
+    EXPECT_FALSE(toggled.isVisible());
+    toggled.show();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.isMinimized());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    // A modal window open over it: hide, show, and the modal window has the input again.
+    QDialog editor(&window);
+    editor.setWindowModality(Qt::ApplicationModal);
+    editor.open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    toggled.hide();
+    QApplication::processEvents();
+    toggled.show();
+    EXPECT_TRUE(editor.isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &editor; }, 2000));
+    editor.close();
 }
 
 } // namespace
