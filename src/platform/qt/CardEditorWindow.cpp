@@ -83,6 +83,7 @@ void EditorLineEdit::setProgramText(const QString& text)
     setValidator(nullptr);
     setText(text);
     setValidator(upperCase);
+    setCursorPosition(0); // a long text shows its start
 }
 
 CardEditorWindow::CardEditorWindow(QWidget* parent) : QDialog(parent)

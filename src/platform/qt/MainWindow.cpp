@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -285,19 +286,27 @@ void MainWindow::buildStatusBar(const std::string& siteHost)
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("状态条1"));
     bar->setSizeGripEnabled(false);
+    // The parts lie side by side at their designed widths, without the status bar's own gaps
+    // between its items: the clock needs all of the rest for its longest text with the weekday.
+    auto* row = new QWidget(bar);
+    row->setObjectName(QStringLiteral("状态条1_parts"));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     const QString texts[] = {QStringLiteral("官方网站:") + toQt(siteHost),
                              QStringLiteral("客服QQ:") + QString::fromLatin1(SupportContact), QString()};
     const int widths[] = {160, 120, 0};
     for (std::size_t i = 0; i < statusParts_.size(); ++i) {
-        auto* part = new QLabel(texts[i], bar);
+        auto* part = new StatusPart(texts[i], row);
         part->setObjectName(QStringLiteral("状态条1_%1").arg(i));
         if (widths[i] > 0)
-            part->setMinimumWidth(widths[i]); // a longer host name widens its part rather than being cut
+            part->setFixedWidth(widths[i]);
         else
-            part->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); // the clock never squeezes the others
-        bar->addWidget(part, widths[i] > 0 ? 0 : 1);
+            part->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        layout->addWidget(part, widths[i] > 0 ? 0 : 1);
         statusParts_[i] = part;
     }
+    bar->addWidget(row, 1);
 }
 
 void MainWindow::connectBehaviour(CardList& cardList, QueryPanel& queryPanel, TypingOptions& typingOptions)
@@ -551,6 +560,7 @@ void MainWindow::setQueryGroupCaption(const std::string& caption)
 void MainWindow::setAccountText(const std::string& text)
 {
     account_->setText(toQt(text));
+    account_->setCursorPosition(0); // a long account shows its start, not its end
 }
 
 std::string MainWindow::accountText() const
@@ -561,6 +571,7 @@ std::string MainWindow::accountText() const
 void MainWindow::setSerialText(const std::string& text)
 {
     serial_->setText(toQt(text));
+    serial_->setCursorPosition(0);
 }
 
 std::string MainWindow::serialText() const

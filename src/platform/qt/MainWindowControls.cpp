@@ -141,6 +141,23 @@ void GridLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->restore();
 }
 
+StatusPart::StatusPart(const QString& text, QWidget* parent) : QLabel(text, parent)
+{
+    setToolTip(text);
+}
+
+void StatusPart::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    QStyleOption option;
+    option.initFrom(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    const QRect room = contentsRect();
+    painter.setPen(palette().color(foregroundRole()));
+    painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter,
+                     fontMetrics().elidedText(text(), Qt::ElideRight, room.width()));
+}
+
 CardListWidget::CardListWidget(QWidget* parent) : QTreeView(parent)
 {
     setRootIsDecorated(false);

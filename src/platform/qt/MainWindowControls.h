@@ -79,6 +79,17 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
+// A part of the status bar: a text longer than the part's designed width ends in "…" (the whole
+// text is its tooltip) instead of pushing the parts after it out of the window.
+class StatusPart : public QLabel {
+    Q_OBJECT
+public:
+    explicit StatusPart(const QString& text, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 // The card list: a flat report view that passes on its keys and clicks as the list's events.
 // rowChosen reports, once the key or click is handled, that the user moved the focus to a row or
 // selected one. Changes Qt makes on its own (a refill, the first row made current when the list

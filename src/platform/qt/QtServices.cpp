@@ -1,7 +1,10 @@
 #include "platform/qt/QtServices.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMimeData>
@@ -11,6 +14,13 @@
 #include "platform/qt/QtText.h"
 
 namespace velkora {
+
+int captionWidth(const QString& caption)
+{
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true); // title bars mostly draw their caption in bold
+    return QFontMetrics(titleFont).horizontalAdvance(caption) + TitleBarRoom;
+}
 
 namespace {
 
@@ -31,6 +41,11 @@ int runBox(QMessageBox::Icon icon, const std::string& text, const std::string& c
     QMessageBox box(icon, toQt(caption), toQtLines(text), buttons);
     box.setTextFormat(Qt::PlainText); // a card's account may look like markup
     box.setWindowModality(Qt::ApplicationModal);
+    // A window manager cuts a caption wider than its window: a short message under a long
+    // caption ("热键冲突，被其他程序占用！") is widened so that its title bar shows it whole.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(captionWidth(box.windowTitle()), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     return box.exec();
 }
 

@@ -4,6 +4,7 @@
 #include "mainwindow/Services.h"
 
 class QMessageBox;
+class QString;
 
 namespace velkora {
 
@@ -16,6 +17,11 @@ public:
     void showMessage(const std::string& text, MessageIcon icon, const std::string& caption) override;
     bool askYesNo(const std::string& text, const std::string& caption) override;
 };
+
+// The width a window needs for its title bar to show `caption` whole: the caption in the bold
+// interface font, and room for the window's icon and its title-bar buttons.
+int captionWidth(const QString& caption);
+constexpr int TitleBarRoom = 110;
 
 class QtClipboard final : public Clipboard {
 public:

@@ -20,6 +20,7 @@
 
 #include <functional>
 
+#include "../TextFit.h"
 #include "editor/CardEditor.h"
 #include "mainwindow/CardList.h"
 #include "mainwindow/QueryPanel.h"
@@ -208,6 +209,27 @@ TEST_F(CardEditorWindowTest, EditModeShowsTheStoredCardAndTheEditCaption)
     EXPECT_TRUE(child<QRadioButton>(window, "单选框2")->isChecked());
     EXPECT_FALSE(child<QRadioButton>(window, "单选框1")->isChecked());
     EXPECT_EQ(child<QPlainTextEdit>(window, "密保卡内容")->toPlainText(), QStringLiteral("1-2\n3-4"));
+}
+
+// With the program's font and skin: every caption, button, choice and the type list whole at the
+// designed sizes, and the starting prompts of the two text boxes too.
+TEST_F(CardEditorWindowTest, EveryTextShowsWholeAtItsDesignedSize)
+{
+    SkinApplied skin;
+    ASSERT_TRUE(db.store.insertType(gb("网络游戏")));
+    editor.refreshTypeList();
+    showActive();
+    expectEveryTextFits(window);
+    for (const char* name : {"密保帐号", "密保序列号"}) {
+        auto* box = child<QLineEdit>(window, name);
+        EXPECT_LE(box->fontMetrics().horizontalAdvance(box->text()), box->contentsRect().width() - 4) << name;
+    }
+
+    // A long stored account opens showing its start.
+    ASSERT_TRUE(db.store.insertCard({0, gb("网络游戏"), "a-very-long-account-name@example.com", "S1",
+                                     orientationText(Orientation::LettersAcross), "1-2", "A,B"}));
+    editor.open(EditorMode::Edit, "a-very-long-account-name@example.com");
+    EXPECT_EQ(child<QLineEdit>(window, "密保帐号")->cursorPosition(), 0);
 }
 
 TEST_F(CardEditorWindowTest, TypedLettersBecomeCapitalsInTheLetterBoxOnly)

@@ -3,11 +3,13 @@
 
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTimer>
 #include <QTreeView>
 
+#include "../TextFit.h"
 #include "GuiSupport.h"
 #include "platform/qt/MainWindow.h"
 #include "platform/qt/MainWindowControls.h"
@@ -244,12 +246,14 @@ TEST_F(MainWindowLayout, StatusBarHasSiteContactAndClockParts)
     auto* contact = named<QLabel>(window, "状态条1_1");
     auto* clock = named<QLabel>(window, "状态条1_2");
     ASSERT_TRUE(site && contact && clock);
-    // Left to right; the site part is never cut, even by a long clock text.
-    EXPECT_GE(site->width(), 160);
-    EXPECT_GE(site->width(), site->sizeHint().width());
+    // Left to right at their designed widths, the clock taking the rest: a host name too long for
+    // its part ends in "…" and shows whole as the part's tooltip, and never narrows the clock.
+    EXPECT_EQ(site->width(), 160);
     EXPECT_EQ(contact->width(), 120);
-    EXPECT_LT(site->geometry().right(), contact->geometry().left());
-    EXPECT_LT(contact->geometry().right(), clock->geometry().left());
+    EXPECT_LE(site->geometry().right(), contact->geometry().left());
+    EXPECT_LE(contact->geometry().right(), clock->geometry().left());
+    EXPECT_GE(clock->geometry().right(), window.width() - 6);
+    EXPECT_EQ(site->toolTip(), q("官方网站:www.tamrel.example"));
 }
 
 TEST_F(MainWindowLayout, ClientAreaHoldsEveryControlAtTheStartUpWidth)
@@ -293,6 +297,27 @@ TEST_F(MainWindowLayout, MultiLineCaptionsStayLevelWithTheirBoxes)
     EXPECT_LT(lineCentre(captions, 0) + 6, named(window, "密保帐号")->y());
     EXPECT_GT(lineCentre(captions, 4) - 6, named(window, "密保帐号")->geometry().bottom());
     EXPECT_LT(lineCentre(captions, 4) + 6, named(window, "密保序列号")->y());
+}
+
+// With the program's font and skin, at the start-up width: no designed control cuts its text,
+// the status bar's clock included with its longest text, and a long account shows its start.
+TEST(MainWindowLooks, EveryTextShowsWholeAtItsDesignedSize)
+{
+    SkinApplied skin;
+    MainWindow window("tamrel.example"); // a host name that its status bar part holds
+    window.setWidth(MainWindowWidth);
+    window.showKeyboard(0, 0); // the keypad's keys too
+    window.hideKeyboard();
+    window.setClockText(utf8ToGb("2026年12月28日23时59分59秒 周三"));
+    ASSERT_TRUE(showActive(window));
+    QApplication::processEvents();
+    expectEveryTextFits(window);
+
+    const std::string account = "a-very-long-account-name@example.com";
+    window.setAccountText(account);
+    window.setSerialText("SN-0123456789-0123456789");
+    for (const char* box : {"密保帐号", "密保序列号"})
+        EXPECT_EQ(named<QLineEdit>(window, box)->cursorPosition(), 0) << box << " shows the end of its text";
 }
 
 } // namespace

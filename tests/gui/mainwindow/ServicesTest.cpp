@@ -41,6 +41,7 @@ struct SeenBox {
     Qt::WindowModality modality = Qt::NonModal;
     bool hasParent = true;
     QStringList buttonTexts; // as shown, left to right, mnemonic markers taken out
+    int width = 0;
 };
 
 // Qt's standard buttons in the program's Chinese: the texts a Chinese desktop shows.
@@ -62,7 +63,8 @@ void answerNextBox(SeenBox& seen, QMessageBox::StandardButton answer)
             return;
         seen = {box->icon(),          box->windowTitle(),         box->text(),
                 box->textFormat(),    box->standardButtons(),     box->windowModality(),
-                box->parentWidget() != nullptr, shownTexts(box->findChild<QDialogButtonBox*>()->buttons())};
+                box->parentWidget() != nullptr, shownTexts(box->findChild<QDialogButtonBox*>()->buttons()),
+                box->width()};
         if (answer == QMessageBox::Escape)
             QTest::keyClick(box, Qt::Key_Escape);
         else
@@ -91,6 +93,10 @@ TEST(QtMessageService, BoxesHaveTheirIconCaptionPlainTextAndOkButton)
         EXPECT_EQ(seen.format, Qt::PlainText);
         EXPECT_EQ(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         EXPECT_EQ(seen.buttonTexts, QStringList{q("确定")});
+        // Wide enough for a title bar to show the caption whole beside its buttons.
+        QFont bold = QApplication::font();
+        bold.setBold(true);
+        EXPECT_GE(seen.width, QFontMetrics(bold).horizontalAdvance(seen.caption) + 100);
         EXPECT_EQ(seen.modality, Qt::ApplicationModal);
         EXPECT_FALSE(seen.hasParent);
     }

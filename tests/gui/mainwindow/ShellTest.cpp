@@ -12,6 +12,7 @@
 
 #include <set>
 
+#include "../TextFit.h"
 #include "GuiSupport.h"
 #include "mainwindow/MouseKeyboard.h"
 #include "mainwindow/WindowShell.h"
@@ -322,6 +323,15 @@ TEST(AboutWindowLayout, ControlsAtTheirPlacesWithTheirTexts)
     QTest::mouseClick(named(about, "按钮1"), Qt::LeftButton);
     EXPECT_FALSE(about.isVisible());
     EXPECT_EQ(about.result(), QDialog::Rejected);
+}
+
+TEST(AboutWindowLayout, EveryTextShowsWholeAtItsDesignedSize)
+{
+    SkinApplied skin;
+    MainWindow owner("www.tamrel.example");
+    AboutWindow about("www.tamrel.example", [] {}, &owner);
+    about.show();
+    expectEveryTextFits(about);
 }
 
 TEST(AboutWindowLayout, OpensModalOverTheMainWindowAndReturnsWhenClosed)
