@@ -238,7 +238,8 @@ bool replaceFileAtomically(const fs::path& target, std::string_view content, std
 
 bool copyFileAtomically(const fs::path& source, const fs::path& target)
 {
-    FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    // Opened without waiting: a FIFO or a device in the source's place is refused, not waited on.
+    FileDescriptor in(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat st {};
     if (!in.valid() || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;

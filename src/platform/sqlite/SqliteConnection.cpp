@@ -411,6 +411,17 @@ bool SqliteConnection::open(const std::string& path)
     }
 }
 
+bool SqliteConnection::isReadableCardDatabase(const std::string& path)
+{
+    try {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), R_OK) == 0 &&
+               checkContent(path).empty();
+    } catch (...) {
+        return false;
+    }
+}
+
 std::string SqliteConnection::openFailure() const
 {
     return failure_;

@@ -25,6 +25,10 @@ public:
     bool executeSingleRow(std::string_view sql, const SqlParams& params) override;
     std::string openFailure() const override;
 
+    // Whether the file at path is a sound card database, found by reading it only: a backup that
+    // is checked before a restore keeps every byte it had.
+    static bool isReadableCardDatabase(const std::string& path);
+
 private:
     sqlite3* db_ = nullptr;
     std::string failure_;

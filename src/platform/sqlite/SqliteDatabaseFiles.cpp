@@ -28,9 +28,9 @@ bool SqliteDatabaseFiles::removeFile(const std::string& path)
 
 bool SqliteDatabaseFiles::isCardDatabase(const std::string& path)
 {
-    // Opened as the store opens its database: both tables and all their columns must be there.
-    SqliteConnection probe;
-    return probe.open(path);
+    // Checked as the store checks its database (both tables with all their columns, every page
+    // sound), but only read: the backup is left exactly as it was.
+    return SqliteConnection::isReadableCardDatabase(path);
 }
 
 CompactResult SqliteDatabaseFiles::compactStoreFile(const std::string& path)

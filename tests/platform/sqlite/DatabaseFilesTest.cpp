@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include "platform/sqlite/StoreFixture.h"
 #include "support/TempDir.h"
@@ -113,6 +116,46 @@ TEST(DatabaseFiles, OnlyCardDatabasesPassTheCheck)
     }
     for (const char* name : {"missing", "zeros", "text", "other"})
         EXPECT_FALSE(files.isCardDatabase(t.dir.file(name))) << name;
+}
+
+// The check before a restore reads the backup and nothing more: a backup made by an older version
+// (without the account index the store adds when it opens a database) keeps every byte.
+TEST(DatabaseFiles, CheckingABackupLeavesItAsItWas)
+{
+    TempStore t;
+    t.add("T", "acct1", "SN", "1-2\r\n3-4");
+    t.store.closeStore();
+    const fs::path backup = t.dir / "tamcard1.mdb.bak";
+    fs::copy_file(t.store.databasePath(), backup);
+    {
+        test::RawDb raw(backup);
+        raw.exec("drop index mb_data_account");
+    }
+    ::chmod(backup.c_str(), 0444);
+    const std::string before = testing::readBytes(backup);
+    const std::vector<std::string> names = t.dir.fileNames();
+
+    SqliteDatabaseFiles files;
+    EXPECT_TRUE(files.isCardDatabase(backup.string())) << "a read-only backup can still be restored from";
+    EXPECT_EQ(testing::readBytes(backup), before);
+    EXPECT_EQ(t.dir.fileNames(), names) << "no journal or other file is made beside it";
+}
+
+// Something other than a regular file in the place of a backup is refused at once, never waited on.
+TEST(DatabaseFilesDeathTest, CopyFromAFifoIsRefusedWithoutWaiting)
+{
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "tamcard1.mdb.bak").c_str(), 0600), 0);
+    testing::writeBytes(dir / "tamcard1.mdb", "db");
+    EXPECT_EXIT(
+        {
+            ::alarm(10);
+            SqliteDatabaseFiles files;
+            const bool copied = files.copyFile(dir.file("tamcard1.mdb.bak"), dir.file("tamcard1.mdb"));
+            std::_Exit(copied ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(testing::readBytes(dir / "tamcard1.mdb"), "db");
 }
 
 TEST(DatabaseFiles, CompactionFailuresLeaveTheFileAlone)
