@@ -19,7 +19,7 @@
 #include "platform/x11/QtEventPump.h"
 #include "platform/x11/X11HotKeys.h"
 #include "platform/x11/X11KeyTyper.h"
-#include "startup/Settings.h"
+#include "carddata/Settings.h"
 #include "support/x11/XServer.h"
 
 #include <X11/Xlib.h>

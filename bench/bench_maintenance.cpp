@@ -27,7 +27,7 @@
 #include "platform/sqlite/SqliteDatabaseFiles.h"
 #include "startup/LoginPassword.h"
 #include "startup/PasswordRecord.h"
-#include "startup/Settings.h"
+#include "carddata/Settings.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "startup/IniProfile.h"
+#include "carddata/IniProfile.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "mainwindow/EventPump.h"
 #include "mainwindow/Services.h"
 #include "mainwindow/WindowShell.h"
-#include "startup/Settings.h"
+#include "carddata/Settings.h"
 
 namespace velkora {
 namespace {

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "mainwindow/EventPump.h"
-#include "startup/StartupSequence.h"
 
 namespace velkora {
 
@@ -52,6 +51,16 @@ public:
     virtual bool isVisible() const = 0;
     virtual void show() = 0;
     virtual void hide() = 0;
+};
+
+// What start-up asks of the hot keys: binding them, and the two actions they are bound to.
+class HotKeys {
+public:
+    virtual ~HotKeys() = default;
+    // modifiers: 1 Alt, 2 Control (Win32 MOD_ values); key: Win32 virtual-key code.
+    virtual bool bindHotKey(std::uint32_t modifiers, std::uint32_t virtualKey, std::function<void()> callback) = 0;
+    virtual void toggleMainWindow() = 0;
+    virtual void typeResult() = 0;
 };
 
 class HotKeyTyping final : public HotKeys {

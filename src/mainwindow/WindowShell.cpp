@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "carddata/Text.h"
-#include "startup/Settings.h"
-#include "startup/StartupSequence.h"
+#include "carddata/Settings.h"
+#include "carddata/FileSystem.h"
 
 namespace velkora {
 namespace {

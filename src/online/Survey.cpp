@@ -4,7 +4,7 @@
 #include "mainwindow/Services.h"
 #include "online/HttpFetch.h"
 #include "online/Url.h"
-#include "startup/Settings.h"
+#include "carddata/Settings.h"
 
 namespace velkora {
 

@@ -4,7 +4,7 @@
 #include "carddata/Text.h"
 #include "mainwindow/Services.h"
 #include "online/HttpFetch.h"
-#include "startup/IniProfile.h"
+#include "carddata/IniProfile.h"
 
 namespace velkora {
 

@@ -8,9 +8,14 @@
 #include <string>
 #include <string_view>
 
-#include "startup/StartupSequence.h"
-
 namespace velkora {
+
+// What start-up asks of the update check.
+class UpdateCheck {
+public:
+    virtual ~UpdateCheck() = default;
+    virtual bool checkForUpdate(const std::string& runningVersion) = 0; // false: the user accepted an update
+};
 
 class HttpClient;
 class MessageService;

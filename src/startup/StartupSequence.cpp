@@ -2,11 +2,14 @@
 
 #include "carddata/CardStore.h"
 #include "carddata/Text.h"
+#include "carddata/FileSystem.h"
 #include "mainwindow/CardList.h"
+#include "mainwindow/HotKeyTyping.h"
 #include "mainwindow/QueryPanel.h"
 #include "mainwindow/Services.h"
 #include "mainwindow/TypingOptions.h"
-#include "startup/Settings.h"
+#include "online/UpdateCheck.h"
+#include "carddata/Settings.h"
 
 namespace velkora {
 namespace {

@@ -11,6 +11,9 @@
 namespace velkora {
 
 class CardStore;
+class FileSystem;
+class UpdateCheck;
+class HotKeys;
 class CardList;
 class QueryPanel;
 class TypingOptions;
@@ -21,17 +24,6 @@ class InstanceGuard {
 public:
     virtual ~InstanceGuard() = default;
     virtual bool acquire() = 0; // false: another instance is running
-};
-
-class FileSystem {
-public:
-    virtual ~FileSystem() = default;
-    virtual std::int64_t fileSize(const std::string& path) const = 0; // -1 when missing
-    virtual bool exists(const std::string& path) const = 0;
-    virtual void remove(const std::string& path) = 0;
-    virtual bool writeFile(const std::string& path, std::string_view bytes) = 0; // atomic replace
-    // Deletes what replacements of `path` by a process that has died left behind.
-    virtual void removeStaleTemporaries(const std::string& path) = 0;
 };
 
 class MainFrame {
@@ -48,25 +40,10 @@ public:
     virtual bool checkLoginPassword() = 0; // false: the prompt was cancelled
 };
 
-class UpdateCheck {
-public:
-    virtual ~UpdateCheck() = default;
-    virtual bool checkForUpdate(const std::string& runningVersion) = 0; // false: the user accepted an update
-};
-
 class TrayIcon {
 public:
     virtual ~TrayIcon() = default;
     virtual void addTrayIcon(const std::string& tip) = 0;
-};
-
-class HotKeys {
-public:
-    virtual ~HotKeys() = default;
-    // modifiers: 1 Alt, 2 Control (Win32 MOD_ values); key: Win32 virtual-key code.
-    virtual bool bindHotKey(std::uint32_t modifiers, std::uint32_t virtualKey, std::function<void()> callback) = 0;
-    virtual void toggleMainWindow() = 0;
-    virtual void typeResult() = 0;
 };
 
 class SurveyWindow {

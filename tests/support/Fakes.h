@@ -12,7 +12,7 @@
 #include "mainwindow/QueryPanel.h"
 #include "mainwindow/Services.h"
 #include "mainwindow/WindowShell.h"
-#include "startup/Settings.h"
+#include "carddata/Settings.h"
 
 namespace velkora::testing {
 

@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 
 #include "platform/files/AtomicFile.h"
-#include "startup/IniProfile.h"
+#include "carddata/IniProfile.h"
 
 namespace velkora {
 namespace {

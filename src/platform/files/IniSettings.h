@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "startup/Settings.h"
+#include "carddata/Settings.h"
 
 namespace velkora {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The start-up's file operations on the real file system. Paths are byte strings, used as given.
 
-#include "startup/StartupSequence.h"
+#include "carddata/FileSystem.h"
 
 namespace velkora {
 

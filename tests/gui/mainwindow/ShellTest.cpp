@@ -14,6 +14,7 @@
 
 #include "../TextFit.h"
 #include "GuiSupport.h"
+#include "carddata/FileSystem.h"
 #include "mainwindow/MouseKeyboard.h"
 #include "mainwindow/WindowShell.h"
 #include "platform/qt/AboutWindow.h"

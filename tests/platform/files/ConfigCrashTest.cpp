@@ -19,7 +19,7 @@
 
 #include "carddata/Text.h"
 #include "support/TempDir.h"
-#include "startup/IniProfile.h"
+#include "carddata/IniProfile.h"
 
 namespace velkora {
 namespace {

@@ -3,7 +3,7 @@
 #include <set>
 
 #include "mainwindow/WindowShell.h"
-#include "startup/StartupSequence.h"
+#include "carddata/FileSystem.h"
 #include "support/Fakes.h"
 
 namespace velkora::testing {

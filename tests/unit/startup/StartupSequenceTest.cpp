@@ -13,13 +13,16 @@
 #include <vector>
 
 #include "carddata/CardStore.h"
+#include "carddata/FileSystem.h"
 #include "carddata/SqlConnection.h"
 #include "carddata/Text.h"
 #include "mainwindow/CardList.h"
+#include "mainwindow/HotKeyTyping.h"
 #include "mainwindow/QueryPanel.h"
 #include "mainwindow/Services.h"
 #include "mainwindow/TypingOptions.h"
-#include "startup/Settings.h"
+#include "online/UpdateCheck.h"
+#include "carddata/Settings.h"
 #include "support/Fakes.h"
 
 namespace velkora {

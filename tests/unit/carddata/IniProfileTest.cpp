@@ -1,4 +1,4 @@
-#include "startup/IniProfile.h"
+#include "carddata/IniProfile.h"
 
 #include <gtest/gtest.h>
 

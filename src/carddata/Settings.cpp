@@ -1,4 +1,4 @@
-#include "startup/Settings.h"
+#include "carddata/Settings.h"
 
 #include "carddata/Text.h"
 
