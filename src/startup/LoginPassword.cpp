@@ -18,13 +18,28 @@ int captionNumber(std::uint32_t tick)
     return std::rand() % 32768;
 }
 
-// The stored text; absent reads as empty.
-std::string storedText(const PasswordRecordText& record)
+// 32 hexadecimal digits of either case: the older digest form. One in upper case is no damage, it
+// simply never matches, since digests are compared exactly.
+bool isDigestForm(std::string_view stored)
 {
-    return record.status == PasswordRecordText::Status::Present ? record.text : std::string();
+    if (stored.size() != 32)
+        return false;
+    for (const char c : stored)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
+            return false;
+    return true;
 }
 
 } // namespace
+
+std::string_view withoutLineBreak(std::string_view text)
+{
+    if (text.ends_with("\r\n"))
+        text.remove_suffix(2);
+    else if (text.ends_with('\n'))
+        text.remove_suffix(1);
+    return text;
+}
 
 bool isLegacyDigest(std::string_view stored)
 {
@@ -66,15 +81,31 @@ bool LoginPassword::matches(std::string_view stored, std::string_view typed)
     return hasher_.verifyHash(stored, typed);
 }
 
+std::optional<std::string> LoginPassword::readStored()
+{
+    const PasswordRecordText record = record_.read();
+    if (record.status == PasswordRecordText::Status::Unreadable) {
+        showUnreadable(VK_TEXT("请检查该文件及其所在文件夹的权限。"));
+        return std::nullopt;
+    }
+    if (record.status == PasswordRecordText::Status::Absent)
+        return std::string();
+    const std::string_view stored = withoutLineBreak(record.text);
+    // Anything else would be asked for again and again without any password ever matching.
+    if (!stored.empty() && !isDigestForm(stored) && !hasher_.isHash(stored)) {
+        showUnreadable(VK_TEXT("该文件的内容已损坏，无法识别。"));
+        return std::nullopt;
+    }
+    return std::string(stored);
+}
+
 bool LoginPassword::checkLoginPassword()
 {
     for (;;) {
-        const PasswordRecordText record = record_.read();
-        if (record.status == PasswordRecordText::Status::Unreadable) {
-            showUnreadable();
+        const std::optional<std::string> first = readStored();
+        if (!first)
             return false;
-        }
-        if (storedText(record).empty())
+        if (first->empty())
             return true;
 
         const std::string caption = VK_TEXT("Velkora登陆验证系统-") + std::to_string(captionNumber(tickCount_()));
@@ -82,16 +113,13 @@ bool LoginPassword::checkLoginPassword()
         if (!typed)
             return false;
 
-        const PasswordRecordText again = record_.read();
-        if (again.status == PasswordRecordText::Status::Unreadable) {
-            showUnreadable();
+        const std::optional<std::string> stored = readStored();
+        if (!stored)
             return false;
-        }
-        const std::string stored = storedText(again);
-        if (matches(stored, *typed)) {
+        if (matches(*stored, *typed)) {
             // The older unsalted form is replaced now that the password is known. Should the
             // write fail, the old record stays and still works.
-            if (isLegacyDigest(stored)) {
+            if (isLegacyDigest(*stored)) {
                 const std::string hashed = hasher_.hashPassword(*typed);
                 if (!hashed.empty())
                     (void)record_.write(hashed);
@@ -105,22 +133,18 @@ bool LoginPassword::checkLoginPassword()
 void LoginPassword::changeLoginPassword()
 {
     for (;;) {
-        const PasswordRecordText record = record_.read();
-        if (record.status == PasswordRecordText::Status::Unreadable) {
-            showUnreadable();
+        const std::optional<std::string> current = readStored();
+        if (!current)
             return;
-        }
-        if (!storedText(record).empty()) {
+        if (!current->empty()) {
             const std::optional<std::string> old =
                 input_.askText(VK_TEXT("设置密码-旧密码验证"), VK_TEXT("请输入您的旧密码。"), true);
             if (!old)
                 return;
-            const PasswordRecordText again = record_.read();
-            if (again.status == PasswordRecordText::Status::Unreadable) {
-                showUnreadable();
+            const std::optional<std::string> again = readStored();
+            if (!again)
                 return;
-            }
-            if (!matches(storedText(again), *old)) {
+            if (!matches(*again, *old)) {
                 messages_.showMessage(VK_TEXT("密码错误！"), MessageIcon::Error);
                 continue;
             }
@@ -160,10 +184,9 @@ void LoginPassword::changeLoginPassword()
     }
 }
 
-void LoginPassword::showUnreadable()
+void LoginPassword::showUnreadable(const std::string& reason)
 {
-    messages_.showMessage(VK_TEXT("登陆密码记录无法读取：\r\n") + record_.location() +
-                              VK_TEXT("\r\n\r\n请检查该文件及其所在文件夹的权限。"),
+    messages_.showMessage(VK_TEXT("登陆密码记录无法读取：\r\n") + record_.location() + "\r\n\r\n" + reason,
                           MessageIcon::Error);
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,12 +26,19 @@ public:
     virtual std::string hashPassword(std::string_view typed) = 0;
     // True when `stored` is a hash string made by hashPassword from `typed`.
     virtual bool verifyHash(std::string_view stored, std::string_view typed) = 0;
+    // True when `stored` has the form of a hash string that verifyHash can check, whatever password
+    // it holds; false for anything else, such as a damaged or cut-off string.
+    virtual bool isHash(std::string_view stored) = 0;
     // The MD5 digest of `typed` as 32 lowercase hexadecimal digits.
     virtual std::string md5Hex(std::string_view typed) = 0;
 };
 
 // True when `stored` is an MD5 digest in the older form: exactly 32 lowercase hexadecimal digits.
 bool isLegacyDigest(std::string_view stored);
+
+// The record's text without one line break (LF or CR LF) at its end: a record written by hand with
+// `echo` carries one, and it is no part of the digest.
+std::string_view withoutLineBreak(std::string_view text);
 
 // `typed` without any ordinary space (0x20) or full-width space (0xA1 0xA1), character by
 // character, so that a full-width space is only ever recognised as a whole character.
@@ -43,8 +51,8 @@ public:
                   std::function<std::uint32_t()> tickCount);
 
     // True when the user may go on: no password is set, or the right one was typed. False when the
-    // prompt was cancelled, or when the record exists but cannot be read (after saying so): the
-    // process then ends.
+    // prompt was cancelled, or when the record exists but cannot be read or holds neither a hash
+    // nor a digest (after saying so): the process then ends.
     bool checkLoginPassword() override;
     // The menu command: returns when the user has finished or cancelled.
     void changeLoginPassword();
@@ -53,7 +61,11 @@ public:
     bool matches(std::string_view stored, std::string_view typed);
 
 private:
-    void showUnreadable();
+    // The stored text without its line break (empty: no password), or no value once it has been
+    // said that the record cannot be read (unreadable, or damaged: neither a hash string nor a
+    // digest of 32 hexadecimal digits).
+    std::optional<std::string> readStored();
+    void showUnreadable(const std::string& reason);
     void showNotSaved();
 
     PasswordRecord& record_;

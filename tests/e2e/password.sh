@@ -3,7 +3,8 @@
 # prompts, asked for at the next start (a wrong answer is refused, Cancel ends the program with
 # code 0 before the database is created, the right one opens the main window), and removed again
 # with spaces only, after which the program starts without a prompt. A record that cannot be read
-# (a directory in its place) is said so and ends the program before anything is opened.
+# (a directory in its place) or holds garbage is said so and ends the program before anything is
+# opened. A digest of the older form written with echo (so with a line break) lets its password in.
 #
 # usage: password.sh <velkora executable>
 set -euo pipefail
@@ -83,4 +84,27 @@ answer '^信息：$' Return
 wait_exit "$unreadable" 20
 [ "$rc" = 0 ] || fail "an unreadable record ended the program with code $rc"
 [ ! -e "$run/tamcard1.mdb" ] || fail "the database was created although the record could not be read"
+rmdir "$record"
+
+# ---- Garbage in the record: said so once, never "密码错误，请重输！" for ever ------------------------
+printf '\x93\xff\x01garbage\n' >"$record"
+run=$(new_run_dir damaged)
+start "$run" "$work/damaged.log"
+damaged=$started
+answer '^信息：$' Return
+wait_exit "$damaged" 20
+[ "$rc" = 0 ] || fail "a damaged record ended the program with code $rc"
+[ -z "$(xdotool search --name '^Velkora登陆验证系统' 2>/dev/null || true)" ] || fail "a prompt appeared for a damaged record"
+[ ! -e "$run/tamcard1.mdb" ] || fail "the database was created although the record was damaged"
+
+# ---- The older digest as echo writes it: the right password opens, and the record is upgraded ----
+echo "$(printf %s pass | md5sum | cut -d' ' -f1)" >"$record"
+run=$(new_run_dir echoed)
+start "$run" "$work/echoed.log"
+echoed=$started
+answer '^Velkora登陆验证系统-[0-9]+$' -t 'pass' Return
+wait_for 30 main_window_shown || fail "the digest written with echo did not let its password in"
+grep -q '^\$argon2id\$' "$record" || fail "the older digest was not replaced by a hash: $(cat "$record")"
+kill -TERM "$echoed"
+wait_exit "$echoed" 20
 echo "PASS"

@@ -21,9 +21,11 @@ PasswordRecordText FilePasswordRecord::read() const
         return PasswordRecordText::absent();
     if (contents.status != FileReadStatus::Ok)
         return PasswordRecordText::unreadable();
-    // The text ends at its terminating zero, as a stored string value does.
+    // The text ends at its terminating zero, as a stored string value does. Anything but zeros
+    // after it is no terminator but damage, and is handed on whole so that it is judged as such
+    // (a damaged file starting with a zero must not read as "no password").
     const std::size_t zero = contents.bytes.find('\0');
-    if (zero != std::string::npos)
+    if (zero != std::string::npos && contents.bytes.find_first_not_of('\0', zero) == std::string::npos)
         contents.bytes.resize(zero);
     return PasswordRecordText::present(std::move(contents.bytes));
 }

@@ -13,7 +13,8 @@ class FilePasswordRecord final : public PasswordRecord {
 public:
     explicit FilePasswordRecord(std::filesystem::path file);
 
-    // The file's bytes up to the first zero byte, if any. Absent when neither the file nor a
+    // The file's bytes up to the first zero byte when nothing but zeros follows it, else all of
+    // them. Absent when neither the file nor a
     // directory on its way exists; Unreadable when it exists but cannot be read (permissions, a
     // directory in its place, an I/O error).
     PasswordRecordText read() const override;

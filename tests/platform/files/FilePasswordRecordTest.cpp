@@ -84,13 +84,17 @@ TEST_F(PasswordRecordFile, AlwaysWrittenWithModeSixHundred)
     EXPECT_EQ(text(record.read()), Digest);
 }
 
-// A stored text ends at its terminating zero; anything else in the file is read exactly.
+// A stored text ends at its terminating zero (zeros after it are padding); anything else in the
+// file is read exactly, bytes after a zero included, so that damage is never cut off.
 TEST_F(PasswordRecordFile, ReadsTheTextExactly)
 {
     fs::create_directories(pw.parent_path());
     const std::pair<std::string, std::string> cases[] = {
         {std::string(Digest) + '\0', Digest},
-        {std::string("abc\0def", 7), "abc"},
+        {std::string(Digest) + std::string(3, '\0'), Digest},
+        {std::string(4, '\0'), ""},
+        {std::string("abc\0def", 7), std::string("abc\0def", 7)},
+        {std::string("\0\x93\xFF", 3), std::string("\0\x93\xFF", 3)},
         {"0CC175B9C0F1B6A831C399E269772661", "0CC175B9C0F1B6A831C399E269772661"},
         {std::string(Digest) + "\n", std::string(Digest) + "\n"},
     };

@@ -62,6 +62,7 @@ public:
     {
         return stored == "$h$" + std::string(typed);
     }
+    bool isHash(std::string_view stored) override { return stored.starts_with("$h$"); }
     std::string md5Hex(std::string_view typed) override
     {
         static constexpr char Hex[] = "0123456789abcdef";
@@ -211,6 +212,75 @@ TEST_F(LoginPasswordTest, UnreadableRecordFailsClosed)
     EXPECT_TRUE(input.asked.empty());
     EXPECT_EQ(messages.shown.size(), 2u);
     EXPECT_EQ(record.writes + record.removes, 0);
+}
+
+// What a record may hold, and what the login makes of it. A record is damaged when it is neither
+// a hash string nor 32 hexadecimal digits, after one line break at its end is set aside; saying so
+// ends the program, where asking again would refuse every password for ever.
+TEST_F(LoginPasswordTest, RecordContents)
+{
+    const std::string digest = hasher.md5Hex("z");
+    std::string upper = digest;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string damaged =
+        "登陆密码记录无法读取：\r\n/home/u/.config/pw\r\n\r\n该文件的内容已损坏，无法识别。";
+    const std::string wrong = "密码错误，请重输！";
+
+    enum Outcome { LetIn, Ended };
+    const struct {
+        const char* name;
+        std::string stored;
+        int prompts; // "z" is typed, then Cancel
+        Outcome outcome;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"digest", digest, 1, LetIn, {}},
+        {"digest and LF, as echo writes it", digest + "\n", 1, LetIn, {}},
+        {"digest and CR LF", digest + "\r\n", 1, LetIn, {}},
+        {"hash and LF", "$h$z\n", 1, LetIn, {}},
+        {"only a line break: no password", "\n", 0, LetIn, {}},
+        {"upper-case digest never matches", upper, 2, Ended, {wrong}},
+        {"upper-case digest and LF", upper + "\n", 2, Ended, {wrong}},
+        {"another password's hash", "$h$y", 2, Ended, {wrong}},
+        {"garbage bytes", "\x93\xFF\x01garbage\xA1", 0, Ended, {damaged}},
+        {"bytes after a zero", std::string("\0\x93\xFF", 3), 0, Ended, {damaged}},
+        {"two line breaks", digest + "\n\n", 0, Ended, {damaged}},
+        {"a blank after the digest", digest + " ", 0, Ended, {damaged}},
+        {"CR alone", digest + "\r", 0, Ended, {damaged}},
+        {"LF before CR", digest + "\n\r", 0, Ended, {damaged}},
+        {"a digest cut short", digest.substr(0, 31) + "\n", 0, Ended, {damaged}},
+        {"a digest with a letter past f", digest.substr(0, 31) + "g", 0, Ended, {damaged}},
+        {"a hash string of another kind", "$x$z", 0, Ended, {damaged}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        record = FakeRecord{};
+        record.set(c.stored);
+        input.asked.clear();
+        messages.shown.clear();
+        answers({"z", std::nullopt});
+
+        EXPECT_EQ(login.checkLoginPassword(), c.outcome == LetIn);
+        EXPECT_EQ(input.asked.size(), static_cast<std::size_t>(c.prompts));
+        EXPECT_EQ(shownTexts(), c.shown);
+        for (const auto& message : messages.shown)
+            EXPECT_EQ(message.icon, MessageIcon::Error);
+        if (c.outcome == Ended) {
+            EXPECT_EQ(record.writes + record.removes, 0) << "the record is left as it was";
+        }
+
+        // The menu command judges the record alike: a damaged one is said so and left alone.
+        if (c.shown == std::vector<std::string>{damaged}) {
+            input.asked.clear();
+            messages.shown.clear();
+            answers({"z", "n", "n"});
+            login.changeLoginPassword();
+            EXPECT_TRUE(input.asked.empty());
+            EXPECT_EQ(shownTexts(), std::vector<std::string>{damaged});
+            EXPECT_EQ(record.text, c.stored);
+        }
+    }
 }
 
 struct ChangeCase {
