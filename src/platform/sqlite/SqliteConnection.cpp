@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <cstdlib>
@@ -277,14 +278,24 @@ std::string problemWithFile(const std::string& path)
         return VK_TEXT("数据库不是一个普通文件：") + name;
     if (::access(path.c_str(), R_OK) != 0)
         return VK_TEXT("没有读取数据库文件的权限（权限为 ") + modeText(st.st_mode) + VK_TEXT("）：") + name;
-    if (::access(path.c_str(), W_OK) != 0)
-        return VK_TEXT("数据库文件是只读的，没有写入的权限（权限为 ") + modeText(st.st_mode) + VK_TEXT("）：") + name;
     // Every save writes its journal beside the file the path leads to.
     char* real = ::realpath(path.c_str(), nullptr);
     const std::string dir = directoryOf(real != nullptr ? std::string(real) : path);
     std::free(real);
+    // A file system mounted read-only refuses every write whatever the permissions say, so it is
+    // named as the cause rather than the file's or the folder's mode.
+    const auto readOnlyFileSystem = [&] {
+        return VK_TEXT("数据库所在的文件系统是以只读方式挂载的，无法保存：") + shown(dir);
+    };
+    if (::access(path.c_str(), W_OK) != 0) {
+        if (errno == EROFS)
+            return readOnlyFileSystem();
+        return VK_TEXT("数据库文件是只读的，没有写入的权限（权限为 ") + modeText(st.st_mode) + VK_TEXT("）：") + name;
+    }
     struct stat dirStat {};
     if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+        if (errno == EROFS)
+            return readOnlyFileSystem();
         const std::string mode = ::stat(dir.c_str(), &dirStat) == 0 ? modeText(dirStat.st_mode) : "?";
         return VK_TEXT("没有在数据库所在文件夹中写入的权限，无法保存（权限为 ") + mode + VK_TEXT("）：") + shown(dir);
     }

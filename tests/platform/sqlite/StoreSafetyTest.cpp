@@ -4,10 +4,13 @@
 
 #include <gmock/gmock.h>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -177,6 +180,45 @@ TEST(StoreForeignFile, DanglingLinkIsNeitherReplacedNorFollowedAndSaysSo)
     EXPECT_THAT(store.openFailure(), ::testing::HasSubstr(target.string()));
 }
 
+struct ChildOpen {
+    bool prepared = false; // `prepare` succeeded in the child
+    bool opened = false;
+    std::string reason; // the store's openFailure(), GB18030
+};
+
+// Opens the database `file` in a child process after `prepare` has run there (giving up root,
+// entering a mount namespace of its own): nothing it changes reaches this process.
+ChildOpen openInChild(const std::filesystem::path& file, const std::function<bool()>& prepare)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        throw std::runtime_error("pipe");
+    const pid_t child = ::fork();
+    if (child < 0)
+        throw std::runtime_error("fork");
+    if (child == 0) {
+        ::close(fds[0]);
+        if (!prepare())
+            ::_exit(3);
+        CardStore store(std::make_unique<SqliteConnection>(), file.string());
+        const bool opened = store.openStore();
+        const std::string reason = store.openFailure();
+        (void)!::write(fds[1], reason.data(), reason.size());
+        ::_exit(opened ? 1 : 0);
+    }
+    ::close(fds[1]);
+    ChildOpen result;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        result.reason.append(buffer, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    result.prepared = WIFEXITED(status) && WEXITSTATUS(status) != 3;
+    result.opened = WIFEXITED(status) && WEXITSTATUS(status) == 1;
+    return result;
+}
+
 // Why a file cannot be used, for a user who is not root: permissions stop them where they stop
 // root not. The store runs in a child that has given up root.
 TEST(StoreForeignFile, ReasonNamesTheFileAndThePermission)
@@ -195,6 +237,7 @@ TEST(StoreForeignFile, ReasonNamesTheFileAndThePermission)
         {"read-only database", 0444, 0755, "只读", "file", "0444"},
         {"unreadable database", 0200, 0755, "没有读取", "file", "0200"},
         {"read-only folder", 0644, 0555, "文件夹", "dir", "0555"},
+        {"read-only folder, private database", 0600, 0500, "文件夹", "dir", "0500"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,34 +247,55 @@ TEST(StoreForeignFile, ReasonNamesTheFileAndThePermission)
         ASSERT_EQ(::chmod(db.file.c_str(), c.fileMode), 0);
         ASSERT_EQ(::chmod(db.dir.path().c_str(), c.dirMode), 0);
 
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(fds[0]);
-            if (::setgid(nobody) != 0 || ::setuid(nobody) != 0)
-                ::_exit(2);
-            CardStore store(std::make_unique<SqliteConnection>(), db.file.string());
-            const bool opened = store.openStore();
-            const std::string reason = store.openFailure();
-            (void)!::write(fds[1], reason.data(), reason.size());
-            ::_exit(opened ? 1 : 0);
-        }
-        ::close(fds[1]);
-        std::string reason;
-        char buffer[512];
-        for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-            reason.append(buffer, static_cast<std::size_t>(n));
-        ::close(fds[0]);
-        int status = 0;
-        ::waitpid(child, &status, 0);
+        const ChildOpen child = openInChild(db.file, [&] { return ::setgid(nobody) == 0 && ::setuid(nobody) == 0; });
         ::chmod(db.dir.path().c_str(), 0755);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the open fails";
-        EXPECT_THAT(gbToUtf8(reason), ::testing::HasSubstr(c.reason));
+        ASSERT_TRUE(child.prepared);
+        EXPECT_FALSE(child.opened);
+        EXPECT_THAT(gbToUtf8(child.reason), ::testing::HasSubstr(c.reason));
         const std::string named = std::string(c.names) == "file" ? db.file.string() : db.dir.path().string();
-        EXPECT_THAT(reason, ::testing::HasSubstr(named));
-        EXPECT_THAT(reason, ::testing::HasSubstr(c.mode));
+        EXPECT_THAT(child.reason, ::testing::HasSubstr(named));
+        EXPECT_THAT(child.reason, ::testing::HasSubstr(c.mode));
+    }
+}
+
+// Puts `dir` under a read-only bind mount in a mount namespace of the calling process's own (a
+// user namespace too when not root), as a drive mounted read-only would hold it.
+bool mountReadOnly(const std::filesystem::path& dir)
+{
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (uid != 0) {
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return false;
+        std::ofstream("/proc/self/setgroups") << "deny";
+        std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+        std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+    } else if (::unshare(CLONE_NEWNS) != 0) {
+        return false;
+    }
+    const std::string path = dir.string();
+    return ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+           ::mount(nullptr, path.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+}
+
+// A file system mounted read-only refuses every save whatever the modes say: that is the cause
+// named, not the mode of a database that is private as it should be (0600) nor the folder's.
+TEST(StoreForeignFile, ReadOnlyFileSystemIsNamedAsTheCause)
+{
+    for (const mode_t fileMode : {0600, 0400}) {
+        SCOPED_TRACE(fileMode);
+        FilledDatabase db(1);
+        ASSERT_EQ(::chmod(db.file.c_str(), fileMode), 0);
+
+        const ChildOpen child = openInChild(db.file, [&] { return mountReadOnly(db.dir.path()); });
+        if (!child.prepared)
+            GTEST_SKIP() << "no mount namespace can be made here for a read-only bind mount";
+        EXPECT_FALSE(child.opened);
+        EXPECT_THAT(gbToUtf8(child.reason), ::testing::HasSubstr("文件系统是以只读方式挂载的"));
+        EXPECT_THAT(child.reason, ::testing::HasSubstr(db.dir.path().string()));
+        EXPECT_THAT(gbToUtf8(child.reason), ::testing::Not(::testing::HasSubstr("权限")));
+        EXPECT_EQ(testing::permissions(db.file), fileMode) << "nothing changed outside the child";
     }
 }
 
