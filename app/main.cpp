@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QSocketNotifier>
 #include <QStringList>
 #include <QTimer>
 
@@ -14,6 +15,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "carddata/CardStore.h"
 #include "mainwindow/CardList.h"
@@ -25,6 +28,7 @@
 #include "online/HttpFetch.h"
 #include "online/UpdateCheck.h"
 #include "platform/crypto/SodiumPasswordHasher.h"
+#include "platform/files/CommandChannel.h"
 #include "platform/files/CoreDumps.h"
 #include "platform/files/FilePasswordRecord.h"
 #include "platform/files/IniSettings.h"
@@ -57,6 +61,7 @@
 #include "platform/sqlite/SqliteConnection.h"
 #include "platform/sqlite/SqliteDatabaseFiles.h"
 #include "resources/CarriedFiles.h"
+#include "startup/CommandLine.h"
 #include "startup/LoginPassword.h"
 #include "startup/StartupSequence.h"
 
@@ -122,11 +127,43 @@ InputBackEnds makeInputBackEnds()
     return ends;
 }
 
+// `velkora --type` and `velkora --toggle`: the action goes to the running instance, and this start
+// ends at once. Nothing of the toolkit is set up for it, so that the desktop's key binding acts
+// without a noticeable delay.
+int forwardToInstance(velkora::InstanceCommand command)
+{
+    using velkora::CommandDelivery;
+    switch (velkora::sendInstanceCommand(command, velkora::defaultCommandSocketFiles())) {
+    case CommandDelivery::Delivered:
+        return 0;
+    case CommandDelivery::NoInstance:
+        std::fputs("velkora: 没有正在运行的 Velkora。\n", stderr);
+        return 1;
+    case CommandDelivery::NoAnswer:
+        break;
+    }
+    std::fputs("velkora: 正在运行的 Velkora 没有应答。\n", stderr);
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     using namespace velkora;
+
+    const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    switch (parseCommandLine(arguments)) {
+    case CommandLineAction::Start:
+        break;
+    case CommandLineAction::Type:
+        return forwardToInstance(InstanceCommand::Type);
+    case CommandLineAction::Toggle:
+        return forwardToInstance(InstanceCommand::Toggle);
+    case CommandLineAction::Usage:
+        std::fputs("用法: velkora [--type | --toggle]\n", stderr);
+        return 2;
+    }
 
     // Decoded serials and grids live in this process's memory: no crash may write them to disk.
     disableCoreDumps();
@@ -142,7 +179,7 @@ int main(int argc, char** argv)
     if (!instance.acquire())
         return 0;
 
-    // The program takes no arguments: Qt sees only the program's name, never the command line.
+    // Qt sees only the program's name, never the command line.
     int qtArgc = argc > 0 ? 1 : 0;
     // The desktop entry's name: the Wayland app id of the windows, and the portals' name for us.
     QGuiApplication::setDesktopFileName(QStringLiteral(VELKORA_APP_ID));
@@ -246,6 +283,25 @@ int main(int argc, char** argv)
                            hotKeys,  settings, survey,        messages};
     if (runStartupSequence(context) == StartupResult::ExitProcess)
         return 0;
+
+    // From here on `velkora --type` and `velkora --toggle` reach this instance: the two hot-key
+    // actions, run from the event loop since they may wait handling events themselves.
+    CommandListener commands(defaultCommandSocketFiles());
+    std::unique_ptr<QSocketNotifier> commandNotifier;
+    if (commands.listen()) {
+        commandNotifier = std::make_unique<QSocketNotifier>(commands.descriptor(), QSocketNotifier::Read);
+        QObject::connect(commandNotifier.get(), &QSocketNotifier::activated, [&commands, &hotKeys] {
+            const std::optional<InstanceCommand> command = commands.takeCommand();
+            if (!command)
+                return;
+            QTimer::singleShot(0, [&hotKeys, action = *command] {
+                if (action == InstanceCommand::Type)
+                    hotKeys.typeResult();
+                else
+                    hotKeys.toggleMainWindow();
+            });
+        });
+    }
 
     window.show();
     // What a crashed earlier run left bound, once the window is up (it costs a connection).

@@ -36,21 +36,6 @@ pause_floor_ms=400
 
 source "$(dirname "${BASH_SOURCE[0]}")/cards.sh"
 
-# start_target NAME [--qt]: the type target, a separate program whose window takes the keyboard
-# focus and records each character it receives; sets $target_out.
-start_target() {
-    target_out="$work/$1.out"
-    "$type_target" ${2:-} >"$target_out" 2>"$work/$1.log" &
-    target_pid=$!
-    pids+=("$target_pid")
-    wait_for 15 grep -q '^ready ' "$target_out" || fail "the type target did not take the focus"
-    target_window=$(awk '/^ready / { print $2; exit }' "$target_out")
-}
-
-# typed: the characters the target received so far, in order, as one text.
-typed() { awk 'NR > 1 { printf "%s", $2 }' "$target_out"; }
-typed_is() { [ "$(typed)" = "$1" ]; }
-
 # press_expect KEYS TEXT WHAT: presses KEYS and waits until the target holds TEXT in all.
 press_expect() {
     xdotool key "$1"

@@ -135,3 +135,18 @@ answer() {
 shown_window_named() { shown=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1); [ -n "$shown" ]; }
 # window_gone ID: the window no longer exists or is no longer shown.
 window_gone() { ! xdotool getwindowname "$1" >/dev/null 2>&1 || ! xdotool search --onlyvisible --name . 2>/dev/null | grep -qx "$1"; }
+
+# start_target NAME [--qt]: the type target ($type_target, set by the script), a separate program
+# whose window takes the keyboard focus and records each character it receives; sets $target_out.
+start_target() {
+    target_out="$work/$1.out"
+    "$type_target" ${2:-} >"$target_out" 2>"$work/$1.log" &
+    target_pid=$!
+    pids+=("$target_pid")
+    wait_for 15 grep -q '^ready ' "$target_out" || fail "the type target did not take the focus"
+    target_window=$(awk '/^ready / { print $2; exit }' "$target_out")
+}
+
+# typed: the characters the target received so far, in order, as one text.
+typed() { awk 'NR > 1 { printf "%s", $2 }' "$target_out"; }
+typed_is() { [ "$(typed)" = "$1" ]; }
