@@ -1,5 +1,6 @@
 #include "online/HttpFetch.h"
 
+#include <chrono>
 #include <vector>
 
 #include "online/Url.h"
@@ -38,7 +39,22 @@ std::string upToZero(const std::string& bytes)
 
 constexpr std::size_t ResponseHeaderBuffer = 1024;
 
+class SteadyClock final : public MonotonicClock {
+public:
+    std::int64_t milliseconds() override
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+};
+
 } // namespace
+
+MonotonicClock& steadyClock()
+{
+    static SteadyClock clock;
+    return clock;
+}
 
 std::string completeRequestHeaders(std::string headers, const std::string& url)
 {
@@ -52,34 +68,49 @@ std::string completeRequestHeaders(std::string headers, const std::string& url)
     return headers;
 }
 
-HttpClient::HttpClient(HttpTransport& transport, PendingEvents& events, HttpLimits limits)
-    : transport_(transport), events_(events), limits_(limits)
+HttpClient::HttpClient(HttpTransport& transport, PendingEvents& events, HttpLimits limits, MonotonicClock& clock)
+    : transport_(transport), events_(events), limits_(limits), clock_(clock)
 {
 }
 
-std::string HttpClient::readBody(HttpExchange& exchange, std::size_t blockSize)
+std::string HttpClient::exchange(const HttpRequest& request, std::size_t blockSize, const ReadOptions& options,
+                                 std::string* rawHeaders)
 {
+    // One deadline for connecting, sending and receiving, fixed before the first byte goes out:
+    // a byte that arrives does not move it.
+    const std::int64_t deadline = clock_.milliseconds() + limits_.timeoutMs;
+    const std::size_t maxBody = options.maxBodyBytes > 0 && options.maxBodyBytes < limits_.maxBodyBytes
+                                    ? options.maxBodyBytes
+                                    : limits_.maxBodyBytes;
+    const std::unique_ptr<HttpExchange> exchange = transport_.start(request);
+    if (!exchange)
+        return {};
     std::string body;
     std::vector<char> block(blockSize);
     for (;;) {
         events_.processPendingEvents();
-        const std::optional<std::size_t> got = exchange.read(block.data(), block.size());
+        // The events may have cancelled the request; and the time is up however the bytes come.
+        if ((options.cancelled && *options.cancelled) || clock_.milliseconds() >= deadline)
+            break;
+        const std::optional<std::size_t> got = exchange->read(block.data(), block.size());
         if (!got)
             continue; // nothing yet: the windows get their turn again
         if (*got == 0)
             break;
         body.append(block.data(), *got);
-        if (body.size() >= limits_.maxBodyBytes) {
-            body.resize(limits_.maxBodyBytes);
+        if (body.size() >= maxBody) {
+            body.resize(maxBody);
             break;
         }
     }
+    if (rawHeaders)
+        *rawHeaders = exchange->rawResponseHeaders();
     return body;
 }
 
 std::string HttpClient::HttpFetch(const std::string& url, const std::string& method, const std::string& proxy,
                                   const std::string& headers, const std::string& body,
-                                  std::string* responseHeaders)
+                                  std::string* responseHeaders, const ReadOptions& options)
 {
     if (responseHeaders)
         responseHeaders->clear();
@@ -101,21 +132,19 @@ std::string HttpClient::HttpFetch(const std::string& url, const std::string& met
         request.headers += "Content-Length: " + std::to_string(body.size()) + "\r\n";
         request.body = body;
     }
-    request.connectTimeoutMs = request.sendTimeoutMs = request.receiveTimeoutMs = limits_.timeoutMs;
+    request.timeoutMs = limits_.timeoutMs;
 
-    const std::unique_ptr<HttpExchange> exchange = transport_.start(request);
-    if (!exchange)
-        return {};
-    const std::string received = readBody(*exchange, 512);
+    std::string rawHeaders;
+    const std::string received = exchange(request, 512, options, responseHeaders ? &rawHeaders : nullptr);
     if (responseHeaders) {
-        const std::string raw = upToZero(exchange->rawResponseHeaders());
+        const std::string raw = upToZero(rawHeaders);
         if (raw.size() < ResponseHeaderBuffer)
             *responseHeaders = raw;
     }
     return upToZero(received);
 }
 
-std::string HttpClient::readUrlBytes(const std::string& url)
+std::string HttpClient::readUrlBytes(const std::string& url, const ReadOptions& options)
 {
     const std::optional<UrlParts> parts = splitUrl(url);
     if (!parts)
@@ -130,11 +159,8 @@ std::string HttpClient::readUrlBytes(const std::string& url)
     request.userAgent = HttpUserAgent;
     request.headers = "Accept: */*\r\n";
     // Bounded like every other request: an unreachable site must not hold the start for minutes.
-    request.connectTimeoutMs = request.sendTimeoutMs = request.receiveTimeoutMs = limits_.timeoutMs;
-    const std::unique_ptr<HttpExchange> exchange = transport_.start(request);
-    if (!exchange)
-        return {};
-    return readBody(*exchange, 16 * 1024);
+    request.timeoutMs = limits_.timeoutMs;
+    return exchange(request, 16 * 1024, options, nullptr);
 }
 
 } // namespace velkora

@@ -4,6 +4,7 @@
 // can keep the windows alive between the pieces.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,9 +22,9 @@ struct HttpRequest {
     std::string headers;     // further header lines, each ending in CR LF
     std::string body;        // sent only when not empty
     std::string proxy;       // host:port of an HTTP proxy for plain HTTP; empty: direct
-    int connectTimeoutMs = 0;
-    int sendTimeoutMs = 0;
-    int receiveTimeoutMs = 0; // longest silence of the server once connected
+    // Connecting, sending and receiving together end this long after the start, however the
+    // bytes arrive; 0: no limit of its own.
+    int timeoutMs = 0;
 };
 
 class HttpExchange {
@@ -39,7 +40,8 @@ public:
 class HttpTransport {
 public:
     virtual ~HttpTransport() = default;
-    // Starts the exchange; no value when the request cannot be made at all.
+    // Starts the exchange; no value when the request cannot be made at all (a host that no name
+    // or address can be, for one). Never waits for the network.
     virtual std::unique_ptr<HttpExchange> start(const HttpRequest& request) = 0;
 };
 
@@ -49,5 +51,16 @@ public:
     virtual ~PendingEvents() = default;
     virtual void processPendingEvents() = 0;
 };
+
+// Milliseconds on a clock that only moves forward (not the time of day), for the deadline of a
+// request.
+class MonotonicClock {
+public:
+    virtual ~MonotonicClock() = default;
+    virtual std::int64_t milliseconds() = 0;
+};
+
+// The system's steady clock.
+MonotonicClock& steadyClock();
 
 } // namespace velkora

@@ -3,7 +3,6 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <strings.h>
 #include <mutex>
@@ -11,8 +10,6 @@
 
 namespace velkora {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // How long one `read` waits for the network before it hands control back.
 constexpr int PollSliceMs = 15;
@@ -49,17 +46,27 @@ private:
     std::string headers_;
     bool started_ = false;
     bool finished_ = false;
-    bool connected_ = false;
-    Clock::time_point startedAt_;
-    Clock::time_point lastProgress_;
-    int connectTimeoutMs_ = 0;
-    int receiveTimeoutMs_ = 0;
 };
 
 std::string hostForUrl(const std::string& host)
 {
     // An IPv6 literal is written in brackets inside an address.
     return host.find(':') != std::string::npos && host.front() != '[' ? "[" + host + "]" : host;
+}
+
+// A host that a name or an address can be. "user@host" is not one: curl would take the part
+// before "@" as a user name and send it with a password, so such a text fails like any other
+// name that cannot be found. Nor may a host carry what would end it inside an address.
+bool isHostName(const std::string& host)
+{
+    if (host.empty())
+        return false;
+    for (const char c : host) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= ' ' || byte == 0x7F || c == '@' || c == '/' || c == '\\' || c == '?' || c == '#')
+            return false;
+    }
+    return true;
 }
 
 CurlExchange::CurlExchange(const HttpRequest& request, CURLSH* share)
@@ -82,6 +89,9 @@ CurlExchange::CurlExchange(const HttpRequest& request, CURLSH* share)
         return;
     curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    // No credentials ever go out: none from an address, none from a .netrc file.
+    curl_easy_setopt(easy_, CURLOPT_DISALLOW_USERNAME_IN_URL, 1L);
+    curl_easy_setopt(easy_, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
     curl_easy_setopt(easy_, CURLOPT_SHARE, share);
     curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION,
@@ -89,10 +99,12 @@ CurlExchange::CurlExchange(const HttpRequest& request, CURLSH* share)
     curl_easy_setopt(easy_, CURLOPT_USERAGENT, request.userAgent.c_str());
     // Direct means direct: the proxy variables of the environment are not consulted.
     curl_easy_setopt(easy_, CURLOPT_PROXY, viaProxy ? ("http://" + request.proxy).c_str() : "");
-    if (request.connectTimeoutMs > 0)
-        curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeoutMs));
-    connectTimeoutMs_ = request.connectTimeoutMs;
-    receiveTimeoutMs_ = request.receiveTimeoutMs;
+    // One limit for the whole exchange, counted from its start: a server that trickles its bytes
+    // does not get longer, and one that never answers does not get it twice.
+    if (request.timeoutMs > 0) {
+        curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.timeoutMs));
+        curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeoutMs));
+    }
 
     // Header lines go out as given. curl adds no Accept or Expect line of its own, and a header
     // text that carries a line break inside a line is not sent as extra lines.
@@ -128,7 +140,6 @@ CurlExchange::CurlExchange(const HttpRequest& request, CURLSH* share)
     if (curl_multi_add_handle(multi_, easy_) != CURLM_OK)
         return;
     started_ = true;
-    startedAt_ = lastProgress_ = Clock::now();
 }
 
 CurlExchange::~CurlExchange()
@@ -146,8 +157,6 @@ std::size_t CurlExchange::onBody(char* data, std::size_t size, std::size_t count
 {
     auto& exchange = *static_cast<CurlExchange*>(self);
     exchange.pending_.append(data, size * count);
-    exchange.connected_ = true;
-    exchange.lastProgress_ = Clock::now();
     return size * count;
 }
 
@@ -161,8 +170,6 @@ std::size_t CurlExchange::onHeader(char* data, std::size_t size, std::size_t cou
     // A hostile server cannot make the kept headers grow without end.
     if (exchange.headers_.size() < 64 * 1024)
         exchange.headers_.append(line);
-    exchange.connected_ = true;
-    exchange.lastProgress_ = Clock::now();
     return size * count;
 }
 
@@ -174,15 +181,8 @@ void CurlExchange::drive()
         curl_multi_poll(multi_, nullptr, 0, PollSliceMs, nullptr);
         curl_multi_perform(multi_, &running);
     }
-    if (running == 0) {
-        finished_ = true;
-        return;
-    }
-    // The receive time-out counts from the last sign of life of the server; before the first one
-    // the connection gets its own time as well.
-    const auto silence = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastProgress_).count();
-    const long long allowed = connected_ ? receiveTimeoutMs_ : static_cast<long long>(connectTimeoutMs_) + receiveTimeoutMs_;
-    if (receiveTimeoutMs_ > 0 && silence > allowed)
+    // Ended, failed or out of time (curl counts the time-out itself).
+    if (running == 0)
         finished_ = true;
 }
 
@@ -227,6 +227,8 @@ CurlTransport::~CurlTransport()
 
 std::unique_ptr<HttpExchange> CurlTransport::start(const HttpRequest& request)
 {
+    if (!isHostName(request.host) || (!request.proxy.empty() && !isHostName(request.proxy)))
+        return nullptr;
     if (!share_) {
         initialiseCurlOnce();
         CURLSH* share = curl_share_init();

@@ -147,6 +147,75 @@ TEST_F(HttpOverCurl, AStalledServerEndsInTheTimeOutWithWhatArrived)
     }
 }
 
+TEST_F(HttpOverCurl, ATricklingServerGetsNoMoreThanTheDeadline)
+{
+    // One byte every 50 ms for far longer than the 300 ms the exchange may take: each byte used to
+    // give the server its whole time again. The transport ends the exchange by itself.
+    RawHttpServer server({RawHttpServer::send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n"),
+                          RawHttpServer::trickle(std::string(100000, 't'), 50)});
+    HttpRequest request;
+    request.method = "GET";
+    request.host = "127.0.0.1";
+    request.port = server.port();
+    request.target = "/";
+    request.httpVersion = "HTTP/1.1";
+    request.timeoutMs = 300;
+    const std::unique_ptr<HttpExchange> exchange = transport.start(request);
+    ASSERT_NE(exchange, nullptr);
+    std::string body;
+    char block[512];
+    // Far beyond the deadline; a transport that never ends the exchange fails here.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::optional<std::size_t> got;
+    while (!(got = exchange->read(block, sizeof block)) || *got > 0) {
+        ASSERT_LT(std::chrono::steady_clock::now(), giveUp) << "still receiving after " << body.size() << " bytes";
+        if (got)
+            body.append(block, *got);
+    }
+    EXPECT_LT(body.size(), 1000u);
+}
+
+struct LyingCase {
+    const char* name;
+    std::string response; // sent whole, then the connection closes
+    std::string expected;
+};
+
+class LyingLengths : public HttpOverCurl, public ::testing::WithParamInterface<LyingCase> {};
+
+TEST_P(LyingLengths, TheBodyIsWhatReallyCameAndNoMore)
+{
+    RawHttpServer server({RawHttpServer::send(GetParam().response)});
+    // The client's limit here is 1 MB: a length announced beyond it reserves nothing.
+    EXPECT_EQ(impatient.readUrlBytes("http://" + server.origin() + "/"), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Responses, LyingLengths,
+    ::testing::Values(
+        LyingCase{"LongerThanSent", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npartial", "partial"},
+        LyingCase{"ShorterThanSent", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabcdef", "abc"},
+        LyingCase{"Enormous", "HTTP/1.1 200 OK\r\nContent-Length: 10000000000000\r\n\r\n" + std::string(2 << 20, 'x'),
+                  std::string(1 << 20, 'x')},
+        LyingCase{"NegativeLength", "HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\nbody", ""},
+        LyingCase{"EnormousChunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7fffffffffffffff\r\nabc", "abc"}),
+    [](const ::testing::TestParamInfo<LyingCase>& lie) { return std::string(lie.param.name); });
+
+TEST_F(HttpOverCurl, NoCredentialsEverGoOut)
+{
+    RawHttpServer server(RawHttpServer::answer("ok"));
+    // The host rule makes "foo@127.0.0.1" the host: no such name, nothing sent anywhere.
+    EXPECT_EQ(client.HttpFetch("http://foo@" + server.origin() + "/changes.txt"), "");
+    EXPECT_EQ(client.HttpFetch("http://foo:bar@" + server.origin() + "/changes.txt"), "");
+    EXPECT_EQ(client.HttpFetch("http://x/y", "", "user:pw@" + server.origin()), ""); // nor through a proxy
+    EXPECT_TRUE(server.requests().empty());
+    // The standard split of a plain GET puts the user information aside and never sends it.
+    EXPECT_EQ(client.readUrlBytes("http://foo:bar@" + server.origin() + "/d.txt"), "ok");
+    const auto received = server.requests(1);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], "GET /d.txt HTTP/1.0\r\nHost: " + server.origin() + "\r\n" + UserAgent + "Accept: */*\r\n\r\n");
+}
+
 TEST_F(HttpOverCurl, EventsAreHandledWhileTheBodyIsSlowToCome)
 {
     // The server sends the rest only after the client has handled events a few more times while

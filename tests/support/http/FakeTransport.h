@@ -16,6 +16,7 @@ namespace velkora::testing {
 struct ScriptedReply {
     std::vector<std::optional<std::string>> pieces; // no value: a turn on which nothing arrives
     std::string headers = "HTTP/1.1 200 OK\r\n\r\n";
+    std::size_t repeat = 1; // the pieces played this many times in a row before the body ends
 };
 
 class FakeTransport final : public HttpTransport {
@@ -46,11 +47,16 @@ private:
     class Exchange final : public HttpExchange {
     public:
         explicit Exchange(ScriptedReply reply)
-            : pieces_(reply.pieces.begin(), reply.pieces.end()), headers_(std::move(reply.headers))
+            : script_(std::move(reply.pieces)), pieces_(script_.begin(), script_.end()),
+              headers_(std::move(reply.headers)), repeat_(reply.repeat)
         {
         }
         std::optional<std::size_t> read(char* buffer, std::size_t capacity) override
         {
+            if (pieces_.empty() && repeat_ > 1 && !script_.empty()) {
+                --repeat_;
+                pieces_.assign(script_.begin(), script_.end());
+            }
             if (pieces_.empty())
                 return 0;
             if (!pieces_.front()) {
@@ -68,8 +74,10 @@ private:
         std::string rawResponseHeaders() const override { return headers_; }
 
     private:
+        std::vector<std::optional<std::string>> script_;
         std::deque<std::optional<std::string>> pieces_;
         std::string headers_;
+        std::size_t repeat_ = 1;
     };
 
     std::map<std::string, ScriptedReply> replies_;
@@ -80,6 +88,23 @@ class CountingEvents final : public PendingEvents {
 public:
     void processPendingEvents() override { ++count; }
     int count = 0;
+};
+
+// A monotonic clock that moves `step` milliseconds each time it is read: every turn of a read
+// loop takes that long, whatever the machine's speed.
+class SteppingClock final : public MonotonicClock {
+public:
+    explicit SteppingClock(std::int64_t step) : step_(step) {}
+    std::int64_t milliseconds() override
+    {
+        ++reads;
+        return now_ += step_;
+    }
+    int reads = 0;
+
+private:
+    std::int64_t step_;
+    std::int64_t now_ = 1000000;
 };
 
 } // namespace velkora::testing

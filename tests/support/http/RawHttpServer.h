@@ -22,16 +22,19 @@ namespace velkora::testing {
 class RawHttpServer {
 public:
     // One step of an answer: bytes to send, or a wait for the gate, or holding the line without a
-    // word until the client hangs up.
+    // word until the client hangs up, or bytes sent one at a time with a pause after each until
+    // they run out or the client hangs up.
     struct Step {
-        enum Kind { Send, WaitForGate, Hold } kind = Send;
+        enum Kind { Send, WaitForGate, Hold, Trickle } kind = Send;
         std::string bytes;
+        int pauseMs = 0;
     };
     using Script = std::vector<Step>;
 
     static Step send(std::string bytes) { return {Step::Send, std::move(bytes)}; }
     static Step waitForGate() { return {Step::WaitForGate, {}}; }
     static Step hold() { return {Step::Hold, {}}; }
+    static Step trickle(std::string bytes, int pauseMs) { return {Step::Trickle, std::move(bytes), pauseMs}; }
     // A complete answer with Content-Length and a closed connection.
     static Script answer(const std::string& body, const std::string& status = "200 OK")
     {
@@ -159,6 +162,12 @@ private:
         for (const Step& step : script_) {
             if (step.kind == Step::Send) {
                 ::send(client, step.bytes.data(), step.bytes.size(), MSG_NOSIGNAL);
+            } else if (step.kind == Step::Trickle) {
+                for (const char c : step.bytes) {
+                    if (stop_ || ::send(client, &c, 1, MSG_NOSIGNAL) != 1)
+                        return;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(step.pauseMs));
+                }
             } else if (step.kind == Step::WaitForGate) {
                 std::unique_lock lock(mutex_);
                 gateChanged_.wait(lock, [this] { return gateOpen_; });

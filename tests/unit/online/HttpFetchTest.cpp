@@ -10,6 +10,7 @@ namespace {
 using testing::CountingEvents;
 using testing::FakeTransport;
 using testing::ScriptedReply;
+using testing::SteppingClock;
 
 constexpr const char* DefaultAccept =
     "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, application/x-shockwave-flash, "
@@ -64,9 +65,7 @@ TEST_F(HttpFetchRequests, GetGoesToTheSplitAddressWithTheDefaults)
     EXPECT_EQ(sent().headers, completeRequestHeaders("", "http://AbC:8080/a/b?x=1"));
     EXPECT_EQ(sent().body, "");
     EXPECT_EQ(sent().proxy, "");
-    EXPECT_EQ(sent().connectTimeoutMs, 18000);
-    EXPECT_EQ(sent().sendTimeoutMs, 18000);
-    EXPECT_EQ(sent().receiveTimeoutMs, 18000);
+    EXPECT_EQ(sent().timeoutMs, 18000);
 }
 
 struct MethodCase {
@@ -169,12 +168,96 @@ TEST_F(HttpFetchRequests, ReadUrlBytesIsAPlainGetOfTheWholeBody)
     EXPECT_EQ(sent().userAgent, "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)");
     EXPECT_EQ(sent().proxy, "");
     EXPECT_FALSE(sent().tls);
-    EXPECT_EQ(sent().receiveTimeoutMs, 18000); // bounded, unlike the platform's own minutes
+    EXPECT_EQ(sent().timeoutMs, 18000); // bounded, unlike the platform's own minutes
     EXPECT_GT(events.count, 0);
 
     client.readUrlBytes("https://h.example:8443/s");
     EXPECT_TRUE(sent().tls);
     EXPECT_EQ(sent().port, 8443);
+}
+
+// How a server sends its body: one turn of the read loop after another, each 100 ms on the clock,
+// so the 18,000 ms deadline leaves 180 turns (the clock is read once at the start and once per
+// turn; the last turn reads nothing). The server never ends by itself within the test.
+struct PaceCase {
+    const char* name;
+    ScriptedReply reply;
+    std::string expected; // what arrived before the deadline
+};
+
+class OneDeadline : public ::testing::TestWithParam<PaceCase> {};
+
+TEST_P(OneDeadline, EndsEveryRequestAtTheSameTimeHoweverTheBytesArrive)
+{
+    for (const bool ownRequest : {true, false}) {
+        FakeTransport transport;
+        CountingEvents events;
+        SteppingClock clock(100);
+        HttpClient client(transport, events, HttpLimits{}, clock);
+        transport.reply("h", "/slow", GetParam().reply);
+        const std::string body = ownRequest ? client.HttpFetch("http://h/slow") : client.readUrlBytes("http://h/slow");
+        EXPECT_EQ(body, GetParam().expected) << (ownRequest ? "HttpFetch" : "readUrlBytes");
+        EXPECT_EQ(events.count, 180);
+        EXPECT_EQ(clock.reads, 181);
+    }
+}
+
+std::string repeated(const std::string& piece, std::size_t times)
+{
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paces, OneDeadline,
+    ::testing::Values(
+        // Accepts and never answers.
+        PaceCase{"silent", ScriptedReply{{std::nullopt}, "", 1000000}, ""},
+        // One byte, then nothing for 2 s: every byte used to give the server its full time again.
+        PaceCase{"trickle",
+                 ScriptedReply{{"x", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                std::nullopt},
+                               "HTTP/1.1 200 OK\r\n\r\n",
+                               1000000},
+                 std::string(9, 'x')},
+        // A steady flow that would go on for ever.
+        PaceCase{"endless", ScriptedReply{{"abc"}, "HTTP/1.1 200 OK\r\n\r\n", 1000000}, repeated("abc", 179)}),
+    [](const ::testing::TestParamInfo<PaceCase>& pace) { return std::string(pace.param.name); });
+
+TEST_F(HttpFetchRequests, ACancelledRequestEndsAtTheNextTurnWithWhatArrived)
+{
+    struct CancellingEvents final : PendingEvents {
+        bool cancelled = false;
+        int count = 0;
+        void processPendingEvents() override { cancelled = ++count == 4; }
+    } cancelling;
+    HttpClient patient(transport, cancelling);
+    transport.reply("h", "/vote", ScriptedReply{{"a", std::nullopt, "b", "never"}});
+    EXPECT_EQ(patient.readUrlBytes("http://h/vote", ReadOptions{0, &cancelling.cancelled}), "ab");
+    EXPECT_EQ(cancelling.count, 4);
+}
+
+TEST_F(HttpFetchRequests, ACallMayTakeLessThanTheClientsLimit)
+{
+    transport.reply("h", "/changes", ScriptedReply{{std::string(600, 'a'), std::string(600, 'b'), "never"}});
+    EXPECT_EQ(client.HttpFetch("http://h/changes", "", "", "", "", nullptr, ReadOptions{1000}),
+              std::string(600, 'a') + std::string(400, 'b'));
+    // A zero byte within the part taken still ends the text there.
+    transport.reply("h", "/zero", ScriptedReply{{std::string("ab\0cd", 5), std::string(5000, 'e')}});
+    EXPECT_EQ(client.HttpFetch("http://h/zero", "", "", "", "", nullptr, ReadOptions{10}), "ab");
+}
+
+TEST_F(HttpFetchRequests, AUserNameBeforeTheHostIsPartOfTheHost)
+{
+    // By the address rule the host is everything up to the "/": "foo@h", which no name lookup
+    // finds, so no request reaches "h" (the transport refuses the name).
+    client.HttpFetch("http://foo@h/x");
+    EXPECT_EQ(sent().host, "foo@h");
+    EXPECT_EQ(sent().target, "/x");
 }
 
 TEST_F(HttpFetchRequests, ReadUrlBytesSendsNothingForAddressesItCannotUse)
