@@ -56,8 +56,11 @@ void Survey::submit()
         return;
     }
     sending_ = true;
-    const std::string bytes = http_.readUrlBytes(requestUrl(view_.boxText()));
+    cancelled_ = false;
+    const std::string bytes = http_.readUrlBytes(requestUrl(view_.boxText()), ReadOptions{0, &cancelled_});
     sending_ = false;
+    if (cancelled_)
+        return; // the window was closed while the answer travelled
     const std::string reply = bytes.substr(0, bytes.find('\0'));
     if (reply != VK_TEXT("发送成功")) {
         messages_.showMessage(VK_TEXT("服务器繁忙，请稍后重试！"), MessageIcon::Information, VK_TEXT("提示"));
@@ -70,6 +73,8 @@ void Survey::submit()
 
 void Survey::exit()
 {
+    if (sending_)
+        cancelled_ = true;
     view_.closeSurvey();
 }
 

@@ -37,7 +37,9 @@ public:
     // The radio button `index` (0 for 单选框1 .. 6 for 单选框7) was clicked.
     void choose(int index);
     void submit(); // 按钮1
-    void exit();   // 按钮2 and the close box: nothing is sent or stored
+    // 按钮2 and the close box: nothing is sent or stored. While an answer is on its way the
+    // request is given up at once, and nothing of its reply is shown or stored.
+    void exit();
 
     const std::string& choice() const { return choice_; }
     // The request for the current choice and text; the text is carried percent-encoded.
@@ -51,6 +53,7 @@ private:
     std::string siteHost_;
     std::string choice_;
     bool sending_ = false;
+    bool cancelled_ = false;
 };
 
 } // namespace velkora

@@ -13,6 +13,24 @@ float versionValue(std::string_view version)
     return static_cast<float>(textToNumber(version));
 }
 
+std::string changeTextForQuestion(std::string_view text)
+{
+    std::size_t end = 0;
+    int lines = 1;
+    while (end < text.size() && text[end] != '\0') {
+        if (text[end] == '\n' && ++lines > ChangeTextLines) {
+            if (end > 0 && text[end - 1] == '\r')
+                --end; // the line ends before its CR LF
+            break;
+        }
+        const std::size_t length = gbCharLength(text, end);
+        if (end + length > ChangeTextBytes)
+            break;
+        end += length;
+    }
+    return std::string(text.substr(0, end));
+}
+
 OnlineUpdateCheck::OnlineUpdateCheck(HttpClient& http, UpdateDescriptionFile& file, NotificationSound& sound,
                                      MessageService& messages, Shell& shell, std::string siteHost)
     : http_(http), file_(file), sound_(sound), messages_(messages), shell_(shell), siteHost_(std::move(siteHost))
@@ -39,8 +57,11 @@ bool OnlineUpdateCheck::checkForUpdate(const std::string& runningVersion)
     const std::string url = readProfileString(stored, "update", "url", "");
     const std::string textUrl = readProfileString(stored, "update", "text", "");
 
-    // Fetched before the comparison, on every start that got the description.
-    const std::string changes = http_.HttpFetch(textUrl); // empty for an empty or unusable address
+    // Fetched before the comparison, on every start that got the description (empty for an empty
+    // or unusable address). Only what the question can show is read: a few bytes more than its
+    // limit, so that the last character whole is there to be kept.
+    const std::string changes = changeTextForQuestion(
+        http_.HttpFetch(textUrl, {}, {}, {}, {}, nullptr, ReadOptions{ChangeTextBytes + 4}));
     if (!(versionValue(version) > versionValue(runningVersion)))
         return true;
 

@@ -4,6 +4,7 @@
 // newer version is announced with a sound and offered; accepting opens its page and ends the
 // start.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,16 @@ public:
 
 // A version text as a single-precision number (see textToNumber).
 float versionValue(std::string_view version);
+
+// The change text is a few lines in a message box. A site may send megabytes or one endless line;
+// the question shows at most this much of it, so that the box fits a 1024 x 768 screen with its
+// buttons, and nothing more than that is ever downloaded or converted.
+inline constexpr std::size_t ChangeTextBytes = 1024;
+inline constexpr int ChangeTextLines = 20;
+// The change text as the question shows it: cut before its first zero byte, before the line that
+// would be line 21, and before the character that would pass 1024 bytes (never inside a GB18030
+// character).
+std::string changeTextForQuestion(std::string_view text);
 
 class OnlineUpdateCheck final : public UpdateCheck {
 public:

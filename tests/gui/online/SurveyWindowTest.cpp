@@ -12,10 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include "gui/mainwindow/GuiSupport.h"
 #include "online/HttpFetch.h"
+#include "platform/http/CurlTransport.h"
+#include "platform/qt/QtPendingEvents.h"
 #include "support/Fakes.h"
 #include "support/http/FakeTransport.h"
+#include "support/http/RawHttpServer.h"
 
 namespace velkora {
 namespace {
@@ -127,6 +132,43 @@ TEST_F(SurveyWindowTest, TheCloseBoxAndExitSendNothing)
     EXPECT_TRUE(transport.requests.empty());
     EXPECT_TRUE(settings.writes.empty());
     EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST(SurveyWindowOnline, ExitClosesTheWindowWhileTheReplyTrickles)
+{
+    // The confirmation comes one byte every second; 退  出 is clicked once the answer has reached
+    // the site. The window closes at once, and nothing of the reply is shown or stored.
+    RawHttpServer site({RawHttpServer::send("HTTP/1.0 200 OK\r\n\r\n"), RawHttpServer::trickle(gb("发送成功"), 1000)});
+    CurlTransport transport;
+    QtPendingEvents events;
+    HttpClient http(transport, events);
+    FakeMessages messages;
+    FakeSettings settings;
+    SurveyDialog dialog;
+    Survey survey(dialog, http, messages, settings, site.origin());
+    dialog.connectSurvey(survey);
+
+    bool exitClicked = false;
+    QTimer script;
+    QObject::connect(&script, &QTimer::timeout, [&] {
+        if (!dialog.isVisible() || exitClicked)
+            return;
+        if (survey.choice().empty()) {
+            QTest::mouseClick(named(dialog, "单选框3"), Qt::LeftButton);
+            // Clicked from its own turn: the click returns only when the request ends.
+            QTimer::singleShot(0, &dialog, [&] { QTest::mouseClick(named(dialog, "按钮1"), Qt::LeftButton); });
+        } else if (!site.requests().empty()) {
+            QTest::mouseClick(named(dialog, "按钮2"), Qt::LeftButton);
+            exitClicked = true;
+        }
+    });
+    script.start(20);
+    dialog.exec();
+    EXPECT_TRUE(exitClicked);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(settings.writes.empty());
+    EXPECT_EQ(site.requests(1).size(), 1u);
 }
 
 } // namespace

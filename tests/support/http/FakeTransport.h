@@ -38,17 +38,18 @@ public:
         if (refuse_)
             return nullptr;
         const auto found = replies_.find(request.host + request.target);
-        return std::make_unique<Exchange>(found == replies_.end() ? ScriptedReply{{}} : found->second);
+        return std::make_unique<Exchange>(found == replies_.end() ? ScriptedReply{{}} : found->second, bytesHandedOut);
     }
 
     std::vector<HttpRequest> requests;
+    std::size_t bytesHandedOut = 0; // body bytes read by all exchanges together
 
 private:
     class Exchange final : public HttpExchange {
     public:
-        explicit Exchange(ScriptedReply reply)
+        Exchange(ScriptedReply reply, std::size_t& handedOut)
             : script_(std::move(reply.pieces)), pieces_(script_.begin(), script_.end()),
-              headers_(std::move(reply.headers)), repeat_(reply.repeat)
+              headers_(std::move(reply.headers)), repeat_(reply.repeat), handedOut_(handedOut)
         {
         }
         std::optional<std::size_t> read(char* buffer, std::size_t capacity) override
@@ -67,6 +68,7 @@ private:
             const std::size_t n = std::min(capacity, piece.size());
             piece.copy(buffer, n);
             piece.erase(0, n);
+            handedOut_ += n;
             if (piece.empty())
                 pieces_.pop_front();
             return n;
@@ -78,6 +80,7 @@ private:
         std::deque<std::optional<std::string>> pieces_;
         std::string headers_;
         std::size_t repeat_ = 1;
+        std::size_t& handedOut_;
     };
 
     std::map<std::string, ScriptedReply> replies_;

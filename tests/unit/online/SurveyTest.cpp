@@ -157,5 +157,34 @@ TEST_F(SurveyTest, ASecondSubmitWhileTheFirstIsOnItsWayIsIgnored)
     EXPECT_EQ(messages.shown.size(), 1u);
 }
 
+TEST_F(SurveyTest, ExitWhileTheAnswerTravelsGivesUpTheRequestAndKeepsNothingOfItsReply)
+{
+    // The reply trickles in; the user clicks 退出 on the third turn of the wait. Even a
+    // confirmation that would have followed is neither thanked for nor stored.
+    struct ExitingEvents final : PendingEvents {
+        Survey* survey = nullptr;
+        int count = 0;
+        void processPendingEvents() override
+        {
+            if (++count == 3)
+                survey->exit();
+        }
+    } exiting;
+    HttpClient exitingHttp{transport, exiting};
+    Survey leaving{view, exitingHttp, messages, settings, "site.example"};
+    exiting.survey = &leaving;
+    leaving.choose(0);
+    std::vector<std::optional<std::string>> trickle;
+    for (const char c : gb("发送成功"))
+        trickle.insert(trickle.end(), {std::string(1, c), std::nullopt});
+    transport.reply("site.example", leaving.requestUrl(view.box).substr(std::string("http://site.example").size()),
+                    ScriptedReply{trickle});
+    leaving.submit();
+    EXPECT_EQ(exiting.count, 3);
+    EXPECT_EQ(view.closed, 1);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(settings.writes.empty());
+}
+
 } // namespace
 } // namespace velkora

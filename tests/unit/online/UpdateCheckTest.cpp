@@ -161,6 +161,63 @@ TEST_F(UpdateCheckTest, TheChangeTextIsShownAsReceivedUpToItsFirstZeroByte)
     EXPECT_EQ(messages.asked[0].text, "发现新版本[2.6]，是否立即更新？\r\n\r\n新版内容如下：\r\nline one");
 }
 
+TEST_F(UpdateCheckTest, OfAHugeChangeTextOnlyWhatTheQuestionShowsIsRead)
+{
+    // 100 MB of numbered lines: the question shows the first twenty, and the download stops once
+    // the question has what it can show.
+    std::string lines;
+    for (int i = 1; lines.size() < 64 * 1024; ++i)
+        lines += std::to_string(i % 10) + ". " + gb("修复") + "\r\n";
+    transport.reply("site.example", "/update/qorvex/mbupdate.txt", gb(describing("2.6")));
+    transport.reply("notes.example", "/new.txt", ScriptedReply{{lines}, "HTTP/1.1 200 OK\r\n\r\n", 1600});
+    messages.answerYes = false;
+    check.checkForUpdate("2.5");
+    ASSERT_EQ(messages.asked.size(), 1u);
+    std::string shown;
+    for (int i = 1; i <= 20; ++i)
+        shown += std::to_string(i % 10) + ". 修复" + (i < 20 ? "\r\n" : "");
+    EXPECT_EQ(messages.asked[0].text, "发现新版本[2.6]，是否立即更新？\r\n\r\n新版内容如下：\r\n" + shown);
+    EXPECT_LE(transport.bytesHandedOut, gb(describing("2.6")).size() + ChangeTextBytes + 512);
+}
+
+struct CutCase {
+    std::string text; // GB18030 as received
+    std::string shown;
+};
+
+class ChangeTextCut : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(ChangeTextCut, AtMostTwentyLinesAnd1024BytesOfWholeCharacters)
+{
+    EXPECT_EQ(changeTextForQuestion(GetParam().text), GetParam().shown);
+}
+
+std::string times(const std::string& piece, int count)
+{
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += piece;
+    return out;
+}
+
+const std::string Han = gb("汉");                 // two bytes
+const std::string Four = "\x81\x30\x81\x30";        // a four-byte GB18030 character
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ChangeTextCut,
+    ::testing::Values(CutCase{"", ""}, CutCase{gb("修复若干问题\r\n新增功能\r\n"), gb("修复若干问题\r\n新增功能\r\n")},
+                      CutCase{std::string("a\0b", 3), "a"},
+                      // twenty lines are kept whole, the break after the last one goes
+                      CutCase{times("x\r\n", 25), times("x\r\n", 19) + "x"},
+                      CutCase{times("x\n", 25), times("x\n", 19) + "x"},
+                      CutCase{times("x\r\n", 19) + "x", times("x\r\n", 19) + "x"},
+                      CutCase{times(Han, 1000), times(Han, 512)},
+                      // a character that would pass the limit is left out whole
+                      CutCase{"a" + times(Han, 1000), "a" + times(Han, 511)},
+                      CutCase{times(Four, 300), times(Four, 256)},
+                      CutCase{"ab" + times(Four, 300), "ab" + times(Four, 255)},
+                      CutCase{std::string(5000, 'x'), std::string(1024, 'x')}));
+
 TEST_F(UpdateCheckTest, AnUnreachableChangeTextStillAsks)
 {
     transport.reply("site.example", "/update/qorvex/mbupdate.txt", gb("[update]\r\nver=2.6\r\nurl=\r\ntext=\r\n"));
