@@ -172,7 +172,10 @@ int main(int argc, char** argv)
     // sequence asks the same locks again as its first step; they are then already held. One lock
     // is this user's, the other sits beside the database, so that two instances never share a run
     // folder even when they do not see the same per-user lock.
-    const std::string dir = runDir();
+    // Beside the program, or, for an installed program, in the user's own data folder: decided
+    // once, here, and every file of the program is taken from it.
+    const RunFolders folders = chooseRunFolders();
+    const std::string& dir = folders.dataDir;
     InstanceLock userLock(defaultInstanceLockFiles());
     InstanceLock folderLock(runFolderLockFile(dir));
     InstanceLocks instance({&userLock, &folderLock});
@@ -217,8 +220,9 @@ int main(int argc, char** argv)
     QtLocalClock clock;
     HeapTrimmer trimmer;
     QtAboutWindowOpener about(window, siteHost);
+    about.setRunFolders(folders);
     MouseKeyboard mouseKeyboard(window, queryPanel);
-    WindowShell windowShell(window, messages, shell, files, clock, trimmer, about, dir, siteHost);
+    WindowShell windowShell(window, messages, shell, files, clock, trimmer, about, folders.helpDir, siteHost);
     about.setOpenSite([&windowShell] { windowShell.openSite(); });
     window.connectShell(windowShell, mouseKeyboard);
 
@@ -280,7 +284,7 @@ int main(int argc, char** argv)
 
     StartupContext context{dir,      siteHost, carriedSkin(), instance,      files, window,  login,
                            update,   store,    cardList,      queryPanel,    typingOptions, tray,
-                           hotKeys,  settings, survey,        messages};
+                           hotKeys,  settings, survey,        messages,      folders.problem};
     if (runStartupSequence(context) == StartupResult::ExitProcess)
         return 0;
 

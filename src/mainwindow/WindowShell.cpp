@@ -39,7 +39,7 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix)
 } // namespace
 
 WindowShell::WindowShell(WindowShellView& view, MessageService& messages, Shell& shell, const FileSystem& files,
-                         const Clock& clock, MemoryTrimmer& trimmer, AboutWindowOpener& about, std::string runDir,
+                         const Clock& clock, MemoryTrimmer& trimmer, AboutWindowOpener& about, std::string helpDir,
                          std::string siteHost)
     : view_(view),
       messages_(messages),
@@ -48,7 +48,7 @@ WindowShell::WindowShell(WindowShellView& view, MessageService& messages, Shell&
       clock_(clock),
       trimmer_(trimmer),
       about_(about),
-      runDir_(std::move(runDir)),
+      helpDir_(std::move(helpDir)),
       siteHost_(std::move(siteHost))
 {
 }
@@ -67,7 +67,7 @@ std::string WindowShell::clockText(const LocalTime& time)
 
 void WindowShell::openHelpFile()
 {
-    const std::string path = runDir_ + "/help.mht";
+    const std::string path = helpDir_ + "/help.mht";
     if (files_.exists(path)) {
         shell_.showHelpFile(path);
         return;

@@ -52,10 +52,10 @@ public:
 
 class WindowShell {
 public:
-    // `runDir` has no trailing slash; `siteHost` is the publisher's web site host (with an
-    // optional port).
+    // `helpDir` is the folder of help.mht, with no trailing slash; `siteHost` is the publisher's web
+    // site host (with an optional port).
     WindowShell(WindowShellView& view, MessageService& messages, Shell& shell, const FileSystem& files,
-                const Clock& clock, MemoryTrimmer& trimmer, AboutWindowOpener& about, std::string runDir,
+                const Clock& clock, MemoryTrimmer& trimmer, AboutWindowOpener& about, std::string helpDir,
                 std::string siteHost);
 
     void clockTick(); // every 1000 ms
@@ -87,7 +87,7 @@ private:
     const Clock& clock_;
     MemoryTrimmer& trimmer_;
     AboutWindowOpener& about_;
-    std::string runDir_;
+    std::string helpDir_;
     std::string siteHost_;
     bool topmost_ = false; // not remembered: every start is normal
 };

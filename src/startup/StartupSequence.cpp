@@ -67,6 +67,14 @@ StartupResult runStartupSequence(StartupContext& context)
     if (hasSite && !context.update.checkForUpdate(std::string(RunningVersion)))
         return StartupResult::ExitProcess;
 
+    // The reason goes on a second line, so that the user knows which file or folder to look after.
+    const auto databaseFailed = [&context](const std::string& reason) {
+        context.messages.showMessage(VK_TEXT("数据库加载失败！") + (reason.empty() ? "" : "\r\n" + reason),
+                                     MessageIcon::Error);
+        return StartupResult::ExitProcess;
+    };
+    if (!context.runDirProblem.empty())
+        return databaseFailed(context.runDirProblem);
     // Copies of the database and its backup that a killed backup, restore or compaction left
     // half-made beside them.
     context.files.removeStaleTemporaries(context.runDir + "/tamcard1.mdb");
@@ -74,13 +82,8 @@ StartupResult runStartupSequence(StartupContext& context)
     // An existing database file is never overwritten, even when it cannot be opened.
     if (!context.files.exists(context.runDir + "/tamcard1.mdb"))
         context.store.createDefaultDatabase();
-    if (!context.store.openStore()) {
-        // The reason goes on a second line, so that the user knows which file to look after.
-        const std::string reason = context.store.openFailure();
-        context.messages.showMessage(VK_TEXT("数据库加载失败！") + (reason.empty() ? "" : "\r\n" + reason),
-                                     MessageIcon::Error);
-        return StartupResult::ExitProcess;
-    }
+    if (!context.store.openStore())
+        return databaseFailed(context.store.openFailure());
 
     context.cardList.fillCardList();
     context.queryPanel.showNoCard();

@@ -71,6 +71,9 @@ struct StartupContext {
     Settings& settings;
     SurveyWindow& survey;
     MessageService& messages;
+    // Why the run directory cannot hold the card database (it belongs to another user, say); the
+    // start then ends as when the database cannot be opened, with this as the reason. Empty: it can.
+    std::string runDirProblem = {};
 };
 
 enum class StartupResult { ShowWindow, ExitProcess };

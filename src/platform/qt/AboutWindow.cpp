@@ -1,5 +1,7 @@
 #include "platform/qt/AboutWindow.h"
 
+#include <QEvent>
+#include <QFile>
 #include <QFrame>
 #include <QLinearGradient>
 #include <QPainter>
@@ -60,6 +62,35 @@ protected:
     }
 };
 
+// A folder's path on one line: a long one shortened in its middle, for whatever font the skin
+// gives it; the whole path is the tooltip, and the text can be selected.
+class PathLabel final : public LineLabel {
+public:
+    PathLabel(const QString& path, QWidget* parent) : LineLabel(path, parent), path_(path)
+    {
+        setToolTip(path);
+        setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            fit();
+        LineLabel::changeEvent(event);
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        fit();
+        LineLabel::resizeEvent(event);
+    }
+
+private:
+    void fit() { setText(fontMetrics().elidedText(path_, Qt::ElideMiddle, width())); }
+
+    QString path_;
+};
+
 } // namespace
 
 AboutWindow::AboutWindow(const std::string& siteHost, std::function<void()> openSite, QWidget* parent)
@@ -99,6 +130,15 @@ AboutWindow::AboutWindow(const std::string& siteHost, std::function<void()> open
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+void AboutWindow::showRunFolders(const RunFolders& folders)
+{
+    const QString mode = folders.mode == RunMode::Installed
+                             ? QStringLiteral("安装模式：卡片和设置保存在个人数据文件夹")
+                             : QStringLiteral("便携模式：卡片和设置保存在程序所在的文件夹");
+    place(new LineLabel(mode, this), "标签4", 24, 212, 288, 16)->show();
+    place(new PathLabel(QFile::decodeName(folders.dataDir.c_str()), this), "标签5", 24, 228, 288, 16)->show();
+}
+
 QtAboutWindowOpener::QtAboutWindowOpener(QWidget& owner, std::string siteHost)
     : owner_(owner), siteHost_(std::move(siteHost))
 {
@@ -107,6 +147,8 @@ QtAboutWindowOpener::QtAboutWindowOpener(QWidget& owner, std::string siteHost)
 void QtAboutWindowOpener::openAboutWindow()
 {
     AboutWindow window(siteHost_, openSite_, &owner_);
+    if (folders_)
+        window.showRunFolders(*folders_);
     window.setWindowModality(Qt::WindowModal);
     window.exec();
 }

@@ -335,6 +335,47 @@ TEST(AboutWindowLayout, EveryTextShowsWholeAtItsDesignedSize)
     expectEveryTextFits(about);
 }
 
+// Where this run keeps its files: two lines between the description and the link, the folder
+// whole when it fits and shortened in its middle when not, never cut.
+TEST(AboutWindowLayout, SaysWhereTheFilesAreKept)
+{
+    SkinApplied skin;
+    const std::string longFolder = "/home/" + std::string(120, 'a') + "/.local/share/velkora";
+    const struct {
+        const char* name;
+        RunFolders folders;
+        const char* mode;
+    } cases[] = {
+        {"portable", {RunMode::Portable, "/home/ann/velkora", "/home/ann/velkora", ""}, "便携模式"},
+        {"installed", {RunMode::Installed, "/home/ann/.local/share/velkora", "/usr/share/velkora", ""}, "安装模式"},
+        {"installed, long path", {RunMode::Installed, longFolder, "/usr/share/velkora", ""}, "安装模式"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainWindow owner("www.tamrel.example");
+        AboutWindow about("www.tamrel.example", [] {}, &owner);
+        about.showRunFolders(c.folders);
+        about.show();
+        QWidget* mode = named(about, "标签4");
+        QWidget* folder = named(about, "标签5");
+        ASSERT_NE(mode, nullptr);
+        ASSERT_NE(folder, nullptr);
+        EXPECT_TRUE(textOf(mode).startsWith(q(c.mode))) << textOf(mode).toStdString();
+        EXPECT_EQ(folder->toolTip(), QString::fromStdString(c.folders.dataDir));
+        if (c.folders.dataDir.size() < 40) {
+            EXPECT_EQ(textOf(folder), QString::fromStdString(c.folders.dataDir));
+        } else {
+            EXPECT_TRUE(textOf(folder).startsWith(QStringLiteral("/home/aaa"))) << textOf(folder).toStdString();
+            EXPECT_TRUE(textOf(folder).endsWith(QStringLiteral("/velkora"))) << textOf(folder).toStdString();
+        }
+        for (QWidget* line : {mode, folder}) {
+            EXPECT_GE(line->geometry().top(), 208) << "below 标签3";
+            EXPECT_LT(line->geometry().bottom(), 248) << "above the link";
+        }
+        expectEveryTextFits(about);
+    }
+}
+
 TEST(AboutWindowLayout, OpensModalOverTheMainWindowAndReturnsWhenClosed)
 {
     MainWindow window("www.tamrel.example");
@@ -342,19 +383,23 @@ TEST(AboutWindowLayout, OpensModalOverTheMainWindowAndReturnsWhenClosed)
     QtAboutWindowOpener opener(window, "www.tamrel.example");
     int siteOpened = 0;
     opener.setOpenSite([&siteOpened] { ++siteOpened; });
+    opener.setRunFolders({RunMode::Installed, "/home/ann/.local/share/velkora", "/usr/share/velkora", ""});
     QString title;
     QWidget* owner = nullptr;
+    QString folder;
     QTimer::singleShot(0, [&] {
         ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() != nullptr; }, 2000));
         QWidget* about = QApplication::activeModalWidget();
         title = about->windowTitle();
         owner = about->parentWidget();
+        folder = textOf(named(*about, "标签5"));
         QTest::mouseClick(named(*about, "超级链接框2"), Qt::LeftButton);
         QTest::mouseClick(named(*about, "按钮1"), Qt::LeftButton);
     });
     opener.openAboutWindow(); // returns only once 取 消 has closed it
     EXPECT_EQ(title, q("关于软件"));
     EXPECT_EQ(owner, &window);
+    EXPECT_EQ(folder, QStringLiteral("/home/ann/.local/share/velkora"));
     EXPECT_EQ(siteOpened, 1);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }

@@ -437,7 +437,15 @@ INSTANTIATE_TEST_SUITE_P(
                                    f.sql->failure = utf8ToGb("数据库文件是只读的：/run/tamcard1.mdb");
                                },
                                "db.open tamcard1.mdb",
-                               {"message 数据库加载失败！\r\n数据库文件是只读的：/run/tamcard1.mdb | 信息： | error"}}),
+                               {"message 数据库加载失败！\r\n数据库文件是只读的：/run/tamcard1.mdb | 信息： | error"}},
+                      // A run directory that cannot hold the cards: nothing is tidied, created or
+                      // opened in it, and the box names the folder.
+                      EarlyEnd{"RunDirectoryUnusable",
+                               [](StartupFixture& f) {
+                                   f.context.runDirProblem = utf8ToGb("存放数据的文件夹属于其他用户：/run/dir");
+                               },
+                               "update 2.5",
+                               {"message 数据库加载失败！\r\n存放数据的文件夹属于其他用户：/run/dir | 信息： | error"}}),
     caseName<EarlyEnd>);
 
 // The skin file is kept only when its size is exactly the carried skin's length.
