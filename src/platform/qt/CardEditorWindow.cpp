@@ -12,6 +12,7 @@
 #include "platform/qt/HintPictures.h"
 #include "platform/qt/Placement.h"
 #include "platform/qt/QtText.h"
+#include "platform/qt/PlainKeys.h"
 #include "platform/qt/UpperCase.h"
 
 namespace velkora {
@@ -111,6 +112,10 @@ CardEditorWindow::CardEditorWindow(QWidget* parent) : QDialog(parent)
     label(this, "标签6", "坐标字母串：", 8, 104, 80, 24);
     letters_ = lineEdit(this, "坐标字母串框", CardEditor::defaultLetters(), 80, 104, 180, 20);
     letters_->setTypedUpperCase(true);
+    // Letters and serial numbers are Latin text; Chinese is typed into the account and the grid,
+    // which keep the input method.
+    takePlainKeys(letters_);
+    takePlainKeys(serial_);
     separator_ = button(this, "按钮1", "分割", 260, 103, 35, 20);
     letterHelp_ = button(this, "坐标字母串钮", "？", 294, 103, 20, 20);
     splitAll_ = button(this, "按钮3", "全部分割", 256, 122, 60, 24);

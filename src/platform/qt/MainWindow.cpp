@@ -22,6 +22,7 @@
 
 #include "platform/qt/CardListModel.h"
 #include "platform/qt/MainWindowControls.h"
+#include "platform/qt/PlainKeys.h"
 #include "platform/qt/Placement.h"
 #include "platform/qt/QtText.h"
 
@@ -49,6 +50,8 @@ QLineEdit* readOnlyBox(QWidget* parent, const char* name, int left, int top, int
     auto* box = new QLineEdit(parent);
     box->setReadOnly(true);
     box->setAlignment(Qt::AlignCenter);
+    // Nothing is typed here; keys pressed in the box must not go to a composition either.
+    takePlainKeys(box);
     return place(box, name, left, top, width, height);
 }
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "platform/qt/PlainKeys.h"
 #include "platform/qt/UpperCase.h"
 
 namespace velkora {
@@ -82,6 +83,7 @@ CellEdit::CellEdit(QWidget* parent) : QLineEdit(parent)
     setMaxLength(3);
     setAlignment(Qt::AlignCenter);
     makeUpperCase(this);
+    takePlainKeys(this);
 }
 
 void CellEdit::focusInEvent(QFocusEvent* event)

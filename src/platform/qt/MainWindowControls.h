@@ -40,8 +40,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
-// A coordinate box: three characters at most, centred, capitals; selects its whole text on
-// getting the focus.
+// A coordinate box: three characters at most, centred, capitals, plain keys whatever the input
+// method; selects its whole text on getting the focus.
 class CellEdit : public QLineEdit {
     Q_OBJECT
 public:

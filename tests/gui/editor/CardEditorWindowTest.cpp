@@ -298,6 +298,41 @@ TEST_F(CardEditorWindowTest, TypedLettersBecomeCapitalsInTheLetterBoxOnly)
     EXPECT_EQ(account->text(), QStringLiteral("abc"));
 }
 
+// Which boxes an input method may compose in, as the input method's front end asks it: the boxes
+// for Chinese keep it, the Latin ones (coordinates, letters, serial number) refuse it, and the
+// read-only boxes of the query panel take no typing at all. The typing itself, under the real
+// fcitx5 and IBus, is tested with the X11 tests.
+TEST_F(CardEditorWindowTest, OnlyTheBoxesForChineseTakeAnInputMethod)
+{
+    MainWindow main("");
+    const struct {
+        const QWidget* window;
+        const char* name;
+        bool takesInputMethod;
+    } cases[] = {
+        {&window, "密保帐号", true},      {&window, "密保卡内容", true},  {&window, "坐标字母串框", false},
+        {&window, "密保序列号", false},   {&main, "编辑框4", false},     {&main, "编辑框5", false},
+        {&main, "编辑框6", false},        {&main, "密保帐号", false},    {&main, "密保序列号", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* box = child(*c.window, c.name);
+        ASSERT_NE(box, nullptr);
+        QInputMethodQueryEvent query(Qt::ImEnabled | Qt::ImHints);
+        QApplication::sendEvent(box, &query);
+        EXPECT_EQ(query.value(Qt::ImEnabled).toBool(), c.takesInputMethod);
+        if (!c.takesInputMethod && !box->property("readOnly").toBool()) {
+            EXPECT_TRUE(query.value(Qt::ImHints).toInt() & Qt::ImhLatinOnly);
+        }
+    }
+    // The keyword box searches types and accounts, which may be Chinese.
+    auto* keyword = child<QComboBox>(main, "搜索关键字");
+    ASSERT_NE(keyword, nullptr);
+    QInputMethodQueryEvent query(Qt::ImEnabled);
+    QApplication::sendEvent(keyword->lineEdit(), &query);
+    EXPECT_TRUE(query.value(Qt::ImEnabled).toBool());
+}
+
 TEST_F(CardEditorWindowTest, HintPictureFollowsTheMouseOverTheRadioButtons)
 {
     showActive();

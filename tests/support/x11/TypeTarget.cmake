@@ -14,3 +14,11 @@ if(NOT TARGET velkora_field_target)
   target_compile_options(velkora_field_target PRIVATE ${VELKORA_WARNINGS})
   target_link_libraries(velkora_field_target PRIVATE Qt6::Widgets)
 endif()
+
+# The program's own main window and card editor, reporting what an input method does in them.
+if(NOT TARGET velkora_window_probe AND TARGET velkora_platform_qt)
+  add_executable(velkora_window_probe "${CMAKE_CURRENT_LIST_DIR}/WindowProbe.cpp")
+  target_include_directories(velkora_window_probe PRIVATE "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/tests")
+  target_compile_options(velkora_window_probe PRIVATE ${VELKORA_WARNINGS})
+  target_link_libraries(velkora_window_probe PRIVATE velkora_platform_qt velkora_platform_sqlite)
+endif()
