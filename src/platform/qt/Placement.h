@@ -15,14 +15,22 @@ Widget* place(Widget* widget, const char* name, int left, int top, int width, in
     return widget;
 }
 
+// The interface font of every window: the designed places assume captions of 12 pixels.
+constexpr int InterfaceFontPixels = 12;
+
+inline void setInterfaceFont(QWidget& window)
+{
+    QFont designed = window.font();
+    designed.setPixelSize(InterfaceFontPixels);
+    window.setFont(designed);
+}
+
 // A dialog of fixed size in the designed 12-pixel font, under its control name.
 inline void designDialog(QWidget& dialog, const char* name, const char* caption, int width, int height)
 {
     dialog.setObjectName(QString::fromUtf8(name));
     dialog.setWindowTitle(QString::fromUtf8(caption));
-    QFont designed = dialog.font();
-    designed.setPixelSize(12);
-    dialog.setFont(designed);
+    setInterfaceFont(dialog);
     dialog.setFixedSize(width, height);
 }
 

@@ -1,8 +1,13 @@
 #include "platform/qt/QtInputBox.h"
 
 #include <QInputDialog>
+#include <QLayout>
 #include <QLineEdit>
 
+#include <algorithm>
+
+#include "platform/qt/Placement.h"
+#include "platform/qt/QtServices.h"
 #include "platform/qt/QtText.h"
 
 namespace velkora {
@@ -17,6 +22,18 @@ std::optional<std::string> QtInputBox::askText(const std::string& caption, const
     box.setLabelText(toQtLines(prompt));
     box.setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
     box.setTextValue(QString());
+    setInterfaceFont(box);
+    // A window manager cuts a caption wider than its window ("Velkor… -8943"): the prompt is as
+    // wide as its caption needs in a bold title font beside the title bar's buttons.
+    // The dialog's layout sets its size from its parts, so the width goes to the entry. Asking
+    // for the size hint builds the layout and the entry before the dialog is shown.
+    const int width = std::max(MinimumWidth, captionWidth(box.windowTitle()));
+    (void)box.sizeHint();
+    auto* entry = box.findChild<QLineEdit*>();
+    if (entry != nullptr && box.layout() != nullptr) {
+        const QMargins margins = box.layout()->contentsMargins();
+        entry->setMinimumWidth(width - margins.left() - margins.right());
+    }
     if (box.exec() != QDialog::Accepted)
         return std::nullopt;
     return fromQt(box.textValue());

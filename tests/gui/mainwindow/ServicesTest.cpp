@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QTextDocument>
 #include <QDialogButtonBox>
+#include <QFontInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -21,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "GuiSupport.h"
 #include "platform/qt/MainWindow.h"
@@ -127,6 +129,15 @@ TEST(QtMessageService, OnlyYesAnswersAQuestion)
 // The password prompt hides what is typed; other prompts show it. OK gives the text, Cancel none.
 TEST(QtInputBox, MaskedPromptWithCaptionAndText)
 {
+    // A desktop whose default font is larger than the program's 12-pixel interface font.
+    const QFont desktopFont = QApplication::font();
+    QFont larger = desktopFont;
+    larger.setPixelSize(16);
+    QApplication::setFont(larger);
+    const std::unique_ptr<QFont, std::function<void(QFont*)>> restore(new QFont(desktopFont), [](QFont* font) {
+        QApplication::setFont(*font);
+        delete font;
+    });
     QtInputBox input;
     const struct {
         bool masked;
@@ -136,6 +147,8 @@ TEST(QtInputBox, MaskedPromptWithCaptionAndText)
         SCOPED_TRACE(c.masked);
         QLineEdit::EchoMode echo = QLineEdit::Normal;
         QString caption, label, startText;
+        int width = 0;
+        std::vector<int> fontPixels; // of the prompt, the entry and the buttons
         auto* poll = new QTimer;
         QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
             auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
@@ -146,6 +159,10 @@ TEST(QtInputBox, MaskedPromptWithCaptionAndText)
             caption = box->windowTitle();
             label = box->labelText();
             startText = entry->text();
+            width = box->width();
+            for (const QWidget* part : {static_cast<QWidget*>(box->findChild<QLabel*>()), static_cast<QWidget*>(entry),
+                                        static_cast<QWidget*>(box->findChild<QPushButton*>())})
+                fontPixels.push_back(QFontInfo(part->font()).pixelSize());
             QTest::keyClicks(entry, QStringLiteral("a b"));
             entry->insert(q("密")); // typed through an input method
             if (c.ok)
@@ -161,6 +178,14 @@ TEST(QtInputBox, MaskedPromptWithCaptionAndText)
         EXPECT_EQ(label, q("请输入您的登陆密码！"));
         EXPECT_TRUE(startText.isEmpty());
         EXPECT_EQ(typed, c.ok ? std::optional<std::string>(gb("a b密")) : std::nullopt);
+        // Wide enough for a title bar to show the caption whole, in the interface font of every
+        // other window (the main window's), not the larger default.
+        EXPECT_GE(width, 320);
+        QFont bold = QApplication::font();
+        bold.setBold(true);
+        EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(caption) + 100);
+        MainWindow main("");
+        EXPECT_EQ(fontPixels, std::vector<int>(3, QFontInfo(main.font()).pixelSize()));
     }
 }
 
