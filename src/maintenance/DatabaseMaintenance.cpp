@@ -122,7 +122,7 @@ void DatabaseMaintenance::deleteBackup()
     refreshBackupLabels();
 }
 
-void DatabaseMaintenance::autoBackupClicked()
+void DatabaseMaintenance::autoBackupToggled()
 {
     s_.settings.write("mdb", "bakauto", view_.autoBackupTicked() ? "true" : "false");
 }

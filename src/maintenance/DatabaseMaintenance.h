@@ -76,7 +76,7 @@ public:
     void restore();         // 还原数据
     void deleteBackup();    // 删除备份
     void compact();         // 压缩数据库
-    void autoBackupClicked(); // 选择框1, after its tick changed
+    void autoBackupToggled(); // 选择框1: the user ticked or cleared it (mouse, keyboard, screen reader)
     void returnToMain();    // 返回主界面
 
 private:

@@ -34,7 +34,7 @@ class Survey {
 public:
     Survey(SurveyView& view, HttpClient& http, MessageService& messages, Settings& settings, std::string siteHost);
 
-    // The radio button `index` (0 for 单选框1 .. 6 for 单选框7) was clicked.
+    // The radio button `index` (0 for 单选框1 .. 6 for 单选框7) was ticked, or clicked while ticked.
     void choose(int index);
     void submit(); // 按钮1
     // 按钮2 and the close box: nothing is sent or stored. While an answer is on its way the

@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QSignalBlocker>
 
 #include "platform/qt/Placement.h"
 #include "platform/qt/QtText.h"
@@ -42,15 +43,21 @@ void MaintenanceWindow::connectBehaviour(DatabaseMaintenance& behaviour)
     on("按钮5", [&behaviour] { behaviour.restore(); });
     on("按钮4", [&behaviour] { behaviour.deleteBackup(); });
     on("按钮3", [&behaviour] { behaviour.returnToMain(); });
-    // A click only: the box's state set by the window itself is not the user's choice.
-    connect(autoBackup_, &QCheckBox::clicked, this, [&behaviour] { behaviour.autoBackupClicked(); });
+    // Every change of the tick, whatever made it: a click, the space bar, or a screen reader's
+    // toggle action, which ticks the box without clicking it. The tick the window sets itself
+    // from the settings is not the user's choice and is set with the box's signals blocked.
+    connect(autoBackup_, &QCheckBox::toggled, this, [&behaviour] { behaviour.autoBackupToggled(); });
 }
 
 void MaintenanceWindow::setSizeText(const std::string& text) { size_->setText(toQt(text)); }
 void MaintenanceWindow::setCompactedSizeText(const std::string& text) { compacted_->setText(toQt(text)); }
 void MaintenanceWindow::setBackupStateText(const std::string& text) { backupState_->setText(toQt(text)); }
 void MaintenanceWindow::setBackupTimeText(const std::string& text) { backupTime_->setText(toQt(text)); }
-void MaintenanceWindow::setAutoBackupTicked(bool ticked) { autoBackup_->setChecked(ticked); }
+void MaintenanceWindow::setAutoBackupTicked(bool ticked)
+{
+    const QSignalBlocker quiet(autoBackup_);
+    autoBackup_->setChecked(ticked);
+}
 bool MaintenanceWindow::autoBackupTicked() const { return autoBackup_->isChecked(); }
 void MaintenanceWindow::closeWindow() { accept(); }
 

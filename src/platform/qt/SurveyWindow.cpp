@@ -35,8 +35,16 @@ SurveyDialog::SurveyDialog(QWidget* parent) : QDialog(parent)
         const SurveyChoice& choice = surveyChoices()[static_cast<std::size_t>(i)];
         auto* radio = place(new QRadioButton(QString::fromUtf8(choice.caption), group), choice.control, 8,
                             places[i].top, places[i].width, 24);
+        // The choice follows the button's tick, however it was ticked: a click, the keyboard, or a
+        // screen reader's toggle action, which ticks the button without clicking it. A click on
+        // the button already ticked changes no tick and chooses it again.
+        connect(radio, &QRadioButton::toggled, this, [this, i](bool ticked) {
+            if (ticked && survey_)
+                survey_->choose(i);
+        });
+        connect(radio, &QRadioButton::pressed, this, [this, radio] { tickedWhenPressed_ = radio->isChecked(); });
         connect(radio, &QRadioButton::clicked, this, [this, i] {
-            if (survey_)
+            if (tickedWhenPressed_ && survey_)
                 survey_->choose(i);
         });
     }

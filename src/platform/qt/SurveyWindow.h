@@ -41,6 +41,7 @@ private:
     QLineEdit* box_ = nullptr;
     Survey* survey_ = nullptr;
     bool closing_ = false;
+    bool tickedWhenPressed_ = false; // the radio button being clicked was ticked already
 };
 
 // Opens the survey modally at the end of the start-up and returns when it is closed.

@@ -1,6 +1,7 @@
 // The real maintenance window, off screen: its controls by name, text and place, and each button
 // wired to the maintenance rules over a real database file and its backup.
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QFrame>
 #include <QGroupBox>
@@ -9,6 +10,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
 
 #include "mainwindow/EventPump.h"
 #include "platform/qt/MaintenanceWindow.h"
@@ -154,6 +158,48 @@ TEST_F(MaintenanceWindowTest, BackupChangeRestoreCompactDelete)
 
     click("按钮3");
     EXPECT_FALSE(window.isVisible());
+}
+
+// A screen reader ticks the box through its accessible action, "Toggle", which changes the tick
+// without any click. bakauto follows the tick whatever changed it, and the tick that the window
+// takes from the settings when it opens is not written back.
+TEST_F(MaintenanceWindowTest, BakautoFollowsTheTickHoweverItIsTicked)
+{
+    auto* box = child<QCheckBox>(window, "选择框1");
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
+    ASSERT_NE(accessible, nullptr);
+    ASSERT_NE(accessible->actionInterface(), nullptr);
+    const auto action = [accessible](const QString& name) {
+        return [accessible, name] {
+            ASSERT_TRUE(accessible->actionInterface()->actionNames().contains(name)) << name.toStdString();
+            accessible->actionInterface()->doAction(name);
+        };
+    };
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"screen reader's Toggle", action(QAccessibleActionInterface::toggleAction())},
+        {"space bar", [box] {
+             box->setFocus();
+             QTest::keyClick(box, Qt::Key_Space);
+         }},
+        {"mouse", [box] { QTest::mouseClick(box, Qt::LeftButton); }},
+    };
+    EXPECT_TRUE(settings.writes.empty());
+    for (const auto& [way, tick] : ways) {
+        for (const bool ticked : {true, false}) {
+            SCOPED_TRACE(std::string(way) + (ticked ? " ticks" : " clears"));
+            tick();
+            const std::string expected = ticked ? "true" : "false";
+            EXPECT_EQ(settings.read("mdb", "bakauto", ""), expected);
+            EXPECT_EQ(box->isChecked(), ticked);
+        }
+    }
+    EXPECT_EQ(settings.writes.size(), 6u) << "one write for each change of the tick";
+
+    settings.writes.clear();
+    settings.values[{"mdb", "bakauto"}] = "true";
+    behaviour.open();
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_TRUE(settings.writes.empty()) << "the stored tick is shown, not written";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "platform/qt/SurveyWindow.h"
 
+#include <QAccessible>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+
+#include <functional>
+#include <string>
 
 #include "gui/mainwindow/GuiSupport.h"
 #include "online/HttpFetch.h"
@@ -115,6 +119,52 @@ TEST_F(SurveyWindowTest, ClicksReachTheSurvey)
     EXPECT_EQ(messages.shown[0].text, "谢谢您的支持");
     EXPECT_EQ(settings.writes, std::vector<std::string>{"run/vote=1"});
     EXPECT_FALSE(dialog.isVisible());
+}
+
+// A screen reader ticks a radio button through its accessible action, "Toggle", which changes the
+// tick without any click: the choice and the text box follow the tick however it changed. A click
+// on the button already ticked chooses it again, putting back the prompt over what was typed.
+TEST_F(SurveyWindowTest, TheChoiceFollowsTheTickHoweverItIsTicked)
+{
+    dialog.show();
+    auto* box = named<QLineEdit>(dialog, "编辑框1");
+    const auto toggle = [&](const char* name) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(named(dialog, name));
+        ASSERT_NE(accessible, nullptr);
+        ASSERT_NE(accessible->actionInterface(), nullptr);
+        const QString action = QAccessibleActionInterface::toggleAction();
+        ASSERT_TRUE(accessible->actionInterface()->actionNames().contains(action));
+        accessible->actionInterface()->doAction(action);
+    };
+    const auto click = [&](const char* name) { QTest::mouseClick(named(dialog, name), Qt::LeftButton); };
+    const QString prompt = q("请在这里填写其他方式，如：网站名称、网站地址、其他方式等等");
+    const struct {
+        const char* way;
+        std::function<void(const char*)> tick;
+        const char* button;
+        std::string code;
+        QString text;
+        bool enabled;
+    } steps[] = {
+        {"screen reader", toggle, "单选框7", "NO7", prompt, true},
+        {"screen reader", toggle, "单选框3", "NO3", q("通过非凡软件站"), false},
+        {"mouse", click, "单选框5", "NO5", q("通过搜索引擎"), false},
+        {"screen reader", toggle, "单选框7", "NO7", prompt, true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::string(step.way) + " " + step.button);
+        step.tick(step.button);
+        EXPECT_TRUE(named<QRadioButton>(dialog, step.button)->isChecked());
+        EXPECT_EQ(survey.choice(), step.code);
+        EXPECT_EQ(box->text(), step.text);
+        EXPECT_EQ(box->isEnabled(), step.enabled);
+    }
+
+    box->setText(q("论坛"));
+    click("单选框7");
+    EXPECT_EQ(box->text(), prompt) << "a click on the ticked button chooses it again";
+    EXPECT_TRUE(transport.requests.empty());
+    EXPECT_TRUE(settings.writes.empty());
 }
 
 TEST_F(SurveyWindowTest, TheCloseBoxAndExitSendNothing)

@@ -217,7 +217,7 @@ TEST_F(MaintenanceTest, CheckBoxWrittenAtOnce)
 {
     for (const bool ticked : {true, false, true}) {
         view.ticked = ticked;
-        window.autoBackupClicked();
+        window.autoBackupToggled();
     }
     EXPECT_EQ(settings.writes, (std::vector<std::string>{"mdb/bakauto=true", "mdb/bakauto=false", "mdb/bakauto=true"}));
 }
