@@ -1,5 +1,5 @@
 # Velkora: `make run` and `make test` do every step themselves, package installs included.
-.PHONY: all deps run test demo bench fuzz clean
+.PHONY: all deps run test deb demo bench fuzz clean
 
 BUILD      ?= build
 FUZZ_SECONDS ?= 60
@@ -25,6 +25,10 @@ run: deps $(BUILD)/release/build.ninja
 test: deps $(BUILD)/test/build.ninja
 	cmake --build $(BUILD)/test
 	cd $(BUILD)/test && ctest --output-on-failure --timeout 600 -j2
+
+# The Debian package: $(BUILD)/velkora_<version>_<architecture>.deb, checked with lintian.
+deb: deps
+	@bash scripts/deb.sh "$(BUILD)"
 
 # Velkora built against a stand-in for the publisher's site on 127.0.0.1, run as a first-time user.
 demo: deps

@@ -15,6 +15,9 @@ packages=(
   fonts-wqy-microhei
   # Qt's own texts in Chinese: the standard buttons (确定, 取消, 是, 否) and the edit boxes' menus
   qt6-translations-l10n
+  # the Debian package (make deb): lintian checks it, rsvg-convert draws the icon's sizes;
+  # its test checks the AppStream file with appstreamcli and the manual page with man
+  lintian librsvg2-bin appstream man-db
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xauth xdotool x11-utils trayer imagemagick
