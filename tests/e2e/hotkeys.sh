@@ -5,10 +5,10 @@
 # full-input box ticked by a click is written to config.ini at once and the next press types the
 # rest of the cycle and wraps, with the chosen pause between the answers; Ctrl+F12 hides and shows
 # the main window and ALT+P works while it is hidden. Then, with Ctrl+F12 held by another client,
-# start-up shows its message, and once that is dismissed ALT+P still types. The character that the
-# keyboard lacks (密) is bound for typing only while the target reads it: it is gone from the
-# keyboard map after typing, after the program is ended by SIGTERM while it is bound, and at the
-# next start after a crashed run left it bound.
+# start-up shows its message, and once that is dismissed ALT+P still types. The characters that the
+# keyboard lacks (Ä, ö, 密) are bound for typing only while the target reads them: the keyboard map
+# is again the one from before typing after the target has them, after the program is ended by
+# SIGTERM while they are bound, and at the next start after a crashed run left one bound.
 #
 # usage: hotkeys.sh <velkora executable> <card database maker> <type target> <key grabber> <keymap>
 set -euo pipefail
@@ -25,9 +25,10 @@ e2e_begin velkora-e2e-hotkeys
 start_xvfb
 
 # The card: letters across, so A1 B2 C3 are the diagonal. The answers hold a capital (typed with
-# Shift), a small letter and a Chinese character (no key of its own in the keyboard map).
-grid=$'12-70-71\n72-Ab-73\n74-75-5密'
-answers=(12 Ab 5密)
+# Shift), a small letter, a Latin-1 letter of each case (no key of their own in the keyboard map;
+# the server keeps such a pair on one keycode) and a Chinese character (no key either).
+grid=$'12-70-71\n72-AbÄö-73\n74-75-5密'
+answers=(12 AbÄö 5密)
 # 低速, the entry with index 4 of the speed list: 500 ms after each answer. Seen from the target,
 # a gap may come out shorter by however late the character before it was read there; the bound
 # leaves 100 ms for that and still tells the pause from the default 中速 (300 ms).
@@ -42,18 +43,20 @@ press_expect() {
     wait_for 15 typed_is "$2" || fail "$3: the target received '$(typed)', not '$2'"
 }
 
-# The keyboard map: whether any keycode holds 密 (U+5BC6), and whether keycodes are listed as bound
-# for typing on the root window.
+# The keyboard map: whether any keycode holds 密 (U+5BC6), whether keycodes are listed as bound for
+# typing on the root window, and whether the map is the one from before typing.
 mi_keysym=0x1005bc6
 mi_bound() { "$keymap" | grep -qi " $mi_keysym\b"; }
 keycodes_listed() { xprop -root _VELKORA_TYPING_KEYCODES 2>/dev/null | grep -q ' = '; }
-keymap_clean() { ! mi_bound && ! keycodes_listed; }
+keymap_clean() { "$keymap" | cmp -s - "$work/keymap-before" && ! keycodes_listed; }
+keymap_changes() { "$keymap" | diff "$work/keymap-before" - | grep '^>' | tr '\n' ' '; }
 
 # ---- A card on file, queried through the window ----------------------------------------------
 run=$(new_card_run_dir first)
 start "$run" "$work/first.log"
 program=$started
 wait_for 30 main_window_shown || fail "the main window did not appear"
+"$keymap" >"$work/keymap-before"
 query_card
 window_grab "$shot"
 echo "answers shown: $shot"
@@ -76,12 +79,13 @@ xdotool windowfocus --sync "$target_window"
 before=$(($(wc -l <"$target_out") - 1))
 expected+=${answers[1]}${answers[2]}${answers[0]}
 press_expect alt+p "$expected" "ALT+P in full-input mode after one answer"
-# Each answer comes whole and is followed by the pause of 低速 before the next one.
+# Each answer comes whole and is followed by the pause of 低速 before the next one: AbÄö, 5密, 12
+# are 8 characters, the 2nd answer starting at the 5th, the 3rd at the 7th.
 mapfile -t stamps < <(awk -v skip="$before" 'NR > 1 + skip { print $1 }' "$target_out")
-[ "${#stamps[@]}" = 6 ] || fail "full input delivered ${#stamps[@]} characters, not 6"
-for boundary in 2 4; do
+[ "${#stamps[@]}" = 8 ] || fail "full input delivered ${#stamps[@]} characters, not 8"
+for boundary in 4 6; do
     gap=$(((stamps[boundary] - stamps[boundary - 1]) / 1000000))
-    echo "pause before answer $((boundary / 2 + 1)): $gap ms"
+    echo "pause before the answer at character $((boundary + 1)): $gap ms"
     [ "$gap" -ge "$pause_floor_ms" ] || fail "the pause between two answers was $gap ms, under $pause_floor_ms ms"
 done
 
@@ -98,7 +102,7 @@ sleep 0.5
 # ---- The keyboard map after typing and after SIGTERM -------------------------------------------
 # This target takes no part in the ping that tells when a program has read its keys, so 密 goes
 # after a short grace.
-wait_for 10 keymap_clean || fail "密 stayed in the keyboard map after typing: $("$keymap" | grep -i " $mi_keysym")"
+wait_for 30 keymap_clean || fail "the keyboard map kept what typing bound: $(keymap_changes)"
 kill -TERM "$target_pid"
 # A Qt target that is stopped cannot read its keys nor answer the ping: 密 stays bound, and
 # SIGTERM to the program now must still take it out of the keyboard map.
@@ -110,7 +114,7 @@ keycodes_listed || fail "the keycode bound for typing is not listed on the root 
 kill -TERM "$program"
 wait_exit "$program" 20
 [ "$rc" = 143 ] || fail "the program ended with $rc after SIGTERM, not by the signal"
-keymap_clean || fail "密 stayed in the keyboard map after SIGTERM"
+keymap_clean || fail "the keyboard map kept what typing bound after SIGTERM: $(keymap_changes)"
 kill -CONT "$target_pid"
 kill -TERM "$target_pid"
 
@@ -133,7 +137,7 @@ xdotool windowfocus "$box" 2>/dev/null || true
 sleep 0.2
 xdotool key Return
 wait_for 30 main_window_shown || fail "no main window after the message was dismissed"
-wait_for 10 keymap_clean || fail "the start did not clear what the crashed run left bound"
+wait_for 30 keymap_clean || fail "the start did not clear what the crashed run left bound"
 [ -z "$(xdotool search --name '^热键冲突，被其他程序占用！$' 2>/dev/null || true)" ] ||
     fail "a second message appeared: ALT+P was refused too"
 query_card

@@ -162,6 +162,25 @@ bool looksLikeOurBinding(Display* display, unsigned int keycode)
     return single && character;
 }
 
+// Whether `keycode` holds `keysym` and nothing else but its other case: given one keysym of a case
+// pair (Latin-1 letters), the server fills the keycode with both, the small letter first.
+bool holdsOnly(Display* display, unsigned int keycode, KeySym keysym)
+{
+    KeySym lower = NoSymbol, upper = NoSymbol;
+    XConvertCase(keysym, &lower, &upper);
+    int perKeycode = 0;
+    KeySym* syms = XGetKeyboardMapping(display, static_cast<KeyCode>(keycode), 1, &perKeycode);
+    if (!syms)
+        return false;
+    bool found = false, other = false;
+    for (int i = 0; i < perKeycode; ++i) {
+        found = found || syms[i] == keysym;
+        other = other || (syms[i] != NoSymbol && syms[i] != keysym && syms[i] != lower && syms[i] != upper);
+    }
+    XFree(syms);
+    return found && !other;
+}
+
 // libxdo reads the text as multibyte characters of the current locale; the text is UTF-8 whatever
 // the user's locale is, so the typing thread reads it in C.UTF-8 for the duration.
 class Utf8LocaleScope {
@@ -244,15 +263,11 @@ void X11KeyTyper::reloadKeymap()
     if (xdo_)
         xdo_->quiet = 1;
 
-    // Someone else may have reloaded the keyboard mapping: forget bindings that are gone.
-    for (auto it = bindings_.begin(); it != bindings_.end();) {
-        int perKeycode = 0;
-        KeySym* syms = XGetKeyboardMapping(display_, static_cast<KeyCode>(it->second.keycode), 1, &perKeycode);
-        const bool kept = syms && perKeycode > 0 && syms[0] == it->second.keysym;
-        if (syms)
-            XFree(syms);
-        it = kept ? std::next(it) : bindings_.erase(it);
-    }
+    // Someone else may have reloaded the keyboard mapping: forget bindings that are gone, and only
+    // those. A keycode that still holds our character, in whatever form the server keeps it, stays
+    // ours to give back.
+    for (auto it = bindings_.begin(); it != bindings_.end();)
+        it = holdsOnly(display_, it->second.keycode, it->second.keysym) ? std::next(it) : bindings_.erase(it);
 }
 
 bool X11KeyTyper::readEvents()
@@ -479,8 +494,10 @@ std::size_t X11KeyTyper::bindFrom(const std::u32string& text, std::size_t from, 
     // Listed before they are bound, so that no crash can leave one bound and unlisted.
     listKeycodes();
     for (char32_t c : added) {
-        KeySym sym = bindings_[c].keysym;
-        XChangeKeyboardMapping(display_, static_cast<int>(bindings_[c].keycode), 1, &sym, 1);
+        // The keysym at both levels: given once, a letter with a case pair (Ä and ä) would take
+        // both, and the key would type the small letter.
+        KeySym levels[2] = {bindings_[c].keysym, bindings_[c].keysym};
+        XChangeKeyboardMapping(display_, static_cast<int>(bindings_[c].keycode), 2, levels, 1);
     }
     XSync(display_, False);
     readEvents(); // our own change

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -141,6 +142,44 @@ std::vector<long> listedKeycodes(Display* display)
     if (data)
         XFree(data);
     return keycodes;
+}
+
+// The keyboard map as every client reads it, one line per keycode ("248: 0xe4 0xc4 ..."), and the
+// modifier map.
+std::vector<std::string> keyboardMap(Display* display)
+{
+    int low = 0, high = 0, perKeycode = 0;
+    XDisplayKeycodes(display, &low, &high);
+    KeySym* syms = XGetKeyboardMapping(display, static_cast<KeyCode>(low), high - low + 1, &perKeycode);
+    std::vector<std::string> lines;
+    for (int code = low; code <= high; ++code) {
+        std::string line = std::to_string(code) + ":";
+        char hex[24];
+        for (int i = 0; i < perKeycode; ++i) {
+            std::snprintf(hex, sizeof hex, " 0x%lx", syms[static_cast<long>(code - low) * perKeycode + i]);
+            line += hex;
+        }
+        lines.push_back(line);
+    }
+    XFree(syms);
+    XModifierKeymap* modifiers = XGetModifierMapping(display);
+    std::string line = "modifiers:";
+    for (int i = 0; i < 8 * modifiers->max_keypermod; ++i)
+        line += " " + std::to_string(modifiers->modifiermap[i]);
+    XFreeModifiermap(modifiers);
+    lines.push_back(line);
+    return lines;
+}
+
+// The lines of `after` that differ from `before`, for a message that names the keycodes.
+std::string changedLines(const std::vector<std::string>& before, const std::vector<std::string>& after)
+{
+    std::string changed;
+    for (std::size_t i = 0; i < std::max(before.size(), after.size()); ++i) {
+        if (i >= before.size() || i >= after.size() || before[i] != after[i])
+            changed += (i < after.size() ? after[i] : std::string("(missing)")) + "\n";
+    }
+    return changed;
 }
 
 bool capsLocked(Display* display)
@@ -321,16 +360,38 @@ TEST_P(X11Typing, BoundCharactersLeaveTheKeyboardMapOnceTheTargetHasThem)
     EXPECT_TRUE(processUntil([&] { return emptyKeycodes(display) == emptyBefore; }, 8000ms));
 }
 
+// Whatever the characters, every keycode borrowed for typing is given back once the target has
+// read them: the keyboard map is again the one from before, and the root window lists no keycode.
+// Latin-1 letters come in case pairs (Ä and ä) that the server puts on one keycode together.
+TEST_P(X11Typing, EveryBorrowedKeycodeIsGivenBackWhateverTheCharacters)
+{
+    Display* display = qtX11Display();
+    const std::vector<std::string> before = keyboardMap(display);
+    const char* answers[] = {"Äö", "äÄöÖ", "ÅåÆæØøÞþ", "ÿÿ", "甲乙丙", "Ä密1öB", "éÉ甲é"};
+    for (const char* answer : answers) {
+        SCOPED_TRACE(answer);
+        typer.typeText(utf8ToGb(answer));
+        EXPECT_EQ(target.receiveText(answer), answer);
+        const bool restored = processUntil(
+            [&] { return keyboardMap(display) == before && listedKeycodes(display).empty(); }, 20000ms);
+        EXPECT_TRUE(restored) << "changed:\n" << changedLines(before, keyboardMap(display)) << "listed: "
+                              << listedKeycodes(display).size();
+        EXPECT_FALSE(typer.busy());
+    }
+}
+
 TEST(X11KeyTyper, TheSpareKeycodesAreGivenBackAtTheEnd)
 {
     Display* display = qtX11Display();
+    const std::vector<std::string> before = keyboardMap(display);
     const int emptyBefore = emptyKeycodes(display);
     {
         X11KeyTyper typer(x11DisplayName(display));
-        typer.typeText(utf8ToGb("甲乙丙"));
-        EXPECT_EQ(emptyKeycodes(display), emptyBefore - 3);
+        typer.typeText(utf8ToGb("甲乙Äö"));
+        EXPECT_EQ(emptyKeycodes(display), emptyBefore - 4);
+        EXPECT_EQ(listedKeycodes(display).size(), 4u);
     }
-    EXPECT_EQ(emptyKeycodes(display), emptyBefore);
+    EXPECT_TRUE(keyboardMap(display) == before) << "changed:\n" << changedLines(before, keyboardMap(display));
     EXPECT_TRUE(listedKeycodes(display).empty());
 }
 
