@@ -8,8 +8,9 @@
 namespace velkora {
 
 HotKeyTyping::HotKeyTyping(HotKeyRegistrar& registrar, KeyTyper& typer, EventPump& pump, ToggledWindow& window,
-                           LoadedCard& card, const TypingOptions& options)
-    : registrar_(registrar), typer_(typer), pump_(pump), window_(window), card_(card), options_(options)
+                           LoadedCard& card, const TypingOptions& options, MonotonicClock& clock)
+    : registrar_(registrar), typer_(typer), pump_(pump), window_(window), card_(card), options_(options),
+      clock_(clock)
 {
 }
 
@@ -61,13 +62,16 @@ void HotKeyTyping::typeResult()
 
 bool HotKeyTyping::keysReleased()
 {
-    // The limit counts the waits asked for: events handled meanwhile only make it last longer, and
-    // the outcome does not hang on how busy the machine is.
-    for (int waited = 0; typer_.keysDown(); waited += KeyPollMs) {
-        if (waited >= KeyReleaseLimitMs)
+    if (!typer_.keysDown())
+        return true;
+    // A deadline rather than a number of polls: each poll handles the events that came meanwhile
+    // and lasts as long as they take, far longer than asked on a busy machine.
+    const std::int64_t deadline = clock_.milliseconds() + KeyReleaseLimit.count();
+    do {
+        if (clock_.milliseconds() >= deadline)
             return false;
         pump_.waitProcessingEvents(KeyPollMs);
-    }
+    } while (typer_.keysDown());
     return true;
 }
 

@@ -3,12 +3,14 @@
 // the last query into the program that has the keyboard focus, one per press or, in full-input
 // mode, all of them with the chosen pause after each.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "carddata/MonotonicClock.h"
 #include "mainwindow/EventPump.h"
 
 namespace velkora {
@@ -65,15 +67,16 @@ public:
 
 class HotKeyTyping final : public HotKeys {
 public:
-    // Typing waits for the user's keys to be released, asking every KeyPollMs, for at most
-    // KeyReleaseLimitMs; keys held longer cancel the answer, which then stays the next one.
+    // Typing waits for the user's keys to be released, asking every KeyPollMs, until KeyReleaseLimit
+    // has passed on the monotonic clock; keys held longer cancel the answer, which then stays the
+    // next one.
     static constexpr int KeyPollMs = 5;
-    static constexpr int KeyReleaseLimitMs = 2000;
+    static constexpr std::chrono::milliseconds KeyReleaseLimit{2000};
 
     // `card` and `options` belong to the query panel; the typing reads them and advances the
-    // card's next-value counter.
+    // card's next-value counter. `clock` times the wait for released keys.
     HotKeyTyping(HotKeyRegistrar& registrar, KeyTyper& typer, EventPump& pump, ToggledWindow& window,
-                 LoadedCard& card, const TypingOptions& options);
+                 LoadedCard& card, const TypingOptions& options, MonotonicClock& clock = steadyClock());
 
     bool bindHotKey(std::uint32_t modifiers, std::uint32_t virtualKey, std::function<void()> callback) override;
     void toggleMainWindow() override;
@@ -100,6 +103,7 @@ private:
     ToggledWindow& window_;
     LoadedCard& card_;
     const TypingOptions& options_;
+    MonotonicClock& clock_;
     std::vector<Row> table_; // identifier = position + 1
 };
 

@@ -39,22 +39,7 @@ std::string upToZero(const std::string& bytes)
 
 constexpr std::size_t ResponseHeaderBuffer = 1024;
 
-class SteadyClock final : public MonotonicClock {
-public:
-    std::int64_t milliseconds() override
-    {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    }
-};
-
 } // namespace
-
-MonotonicClock& steadyClock()
-{
-    static SteadyClock clock;
-    return clock;
-}
 
 std::string completeRequestHeaders(std::string headers, const std::string& url)
 {

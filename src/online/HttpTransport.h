@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "carddata/MonotonicClock.h" // the deadline of a request
+
 namespace velkora {
 
 struct HttpRequest {
@@ -51,16 +53,5 @@ public:
     virtual ~PendingEvents() = default;
     virtual void processPendingEvents() = 0;
 };
-
-// Milliseconds on a clock that only moves forward (not the time of day), for the deadline of a
-// request.
-class MonotonicClock {
-public:
-    virtual ~MonotonicClock() = default;
-    virtual std::int64_t milliseconds() = 0;
-};
-
-// The system's steady clock.
-MonotonicClock& steadyClock();
 
 } // namespace velkora

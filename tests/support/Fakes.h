@@ -2,12 +2,14 @@
 // Fakes of the services and views the window behaviours talk to. Texts are recorded as UTF-8 so
 // that failing assertions read plainly.
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "carddata/MonotonicClock.h"
 #include "carddata/Text.h"
 #include "mainwindow/QueryPanel.h"
 #include "mainwindow/Services.h"
@@ -116,6 +118,14 @@ class FakeAbout : public AboutWindowOpener {
 public:
     void openAboutWindow() override { ++opened; }
     int opened = 0;
+};
+
+// Time that moves only when the test says so.
+class FakeMonotonicClock : public MonotonicClock {
+public:
+    std::int64_t milliseconds() override { return now; }
+    void advance(std::chrono::milliseconds by) { now += by.count(); }
+    std::int64_t now = 3'600'000;
 };
 
 class FakeShell : public Shell {

@@ -3,13 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QTimer>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -30,6 +34,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 namespace velkora::testing {
@@ -448,7 +453,8 @@ INSTANTIATE_TEST_SUITE_P(Targets, X11Typing, ::testing::Values(false, true),
                          });
 
 // The whole road: ALT+P pressed by another client, the grab, the event filter, the behaviour, the
-// typer and the pauses in a Qt event loop, into the focused window of another process.
+// typer and the pauses in a Qt event loop, into the focused window of another process. The limit
+// for held keys runs on a clock of the test's, so that how busy the machine is changes nothing.
 class AltPEndToEnd : public ::testing::Test {
 protected:
     class Window : public ToggledWindow {
@@ -463,12 +469,33 @@ protected:
         void setFullInputTicked(bool) override {}
         void setSpeedIndex(int) override {}
     } optionsView;
+    // The real typer, counting the times the typing found the user's keys still down.
+    class WatchedTyper : public KeyTyper {
+    public:
+        explicit WatchedTyper(KeyTyper& real) : real_(real) {}
+        bool keysDown() override
+        {
+            const bool down = real_.keysDown();
+            heldAnswers += down;
+            return down;
+        }
+        void typeText(const std::string& gbText) override { real_.typeText(gbText); }
+        int heldAnswers = 0;
+
+    private:
+        KeyTyper& real_;
+    };
 
     AltPEndToEnd()
     {
         card.resultText = "12\r\n\r\n34\r\n\r\n56\r\n\r\n";
         card.queriedCount = 3;
-        hotKeys.setDispatcher([this](int id) { return typing.dispatchHotKey(id); });
+        hotKeys.setDispatcher([this](int id) {
+            ++dispatched;
+            const bool ours = typing.dispatchHotKey(id);
+            ++handled;
+            return ours;
+        });
         typing.bindHotKey(HotKeyModControl, 0x7B, [this] { typing.toggleMainWindow(); });
         typing.bindHotKey(HotKeyModAlt, 0x50, [this] { typing.typeResult(); });
     }
@@ -476,11 +503,15 @@ protected:
     std::string pressAndReceive(const std::string& keys, const std::string& expected)
     {
         press(keys);
+        return received(expected);
+    }
+    std::string received(const std::string& expected)
+    {
         std::string got;
         processUntil([&] {
             got += target.drain(5ms);
             return got.size() >= expected.size();
-        });
+        }, 30000ms);
         return got;
     }
 
@@ -490,8 +521,11 @@ protected:
     LoadedCard card;
     X11HotKeys hotKeys{qtX11Display()};
     X11KeyTyper typer{x11DisplayName(qtX11Display())};
+    WatchedTyper watched{typer};
     QtEventPump pump;
-    HotKeyTyping typing{hotKeys, typer, pump, window, card, options};
+    FakeMonotonicClock clock; // moves only when a test moves it
+    HotKeyTyping typing{hotKeys, watched, pump, window, card, options, clock};
+    int dispatched = 0, handled = 0; // hot keys whose action began, and ended
 };
 
 TEST_F(AltPEndToEnd, SinglePressesCycleAndFullInputTypesTheRest)
@@ -507,52 +541,118 @@ TEST_F(AltPEndToEnd, SinglePressesCycleAndFullInputTypesTheRest)
     EXPECT_EQ(card.nextValue, 1);
 
     pressAndReceive("ctrl+F12", "");
-    EXPECT_TRUE(processUntil([&] { return !window.visible; }));
+    EXPECT_TRUE(processUntil([&] { return !window.visible; }, 30000ms));
     EXPECT_EQ(target.drain(200ms), "");
 }
 
-// The user's keys: a held hot key is one press however long the keyboard repeats it; a held Alt
-// holds the typing back while the program goes on handling events, and held too long it cancels
-// the answer without moving on to the next one.
+// Holds and lets go keys as a user does, from a connection of its own.
+class KeyboardUser {
+public:
+    KeyboardUser() : display_(XOpenDisplay(nullptr)) {}
+    ~KeyboardUser()
+    {
+        for (KeySym sym : {XK_p, XK_Alt_L})
+            key(sym, false);
+        XCloseDisplay(display_);
+    }
+    KeyboardUser(const KeyboardUser&) = delete;
+    KeyboardUser& operator=(const KeyboardUser&) = delete;
+    void key(KeySym sym, bool down)
+    {
+        XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, sym), down, CurrentTime);
+        XSync(display_, False);
+    }
+
+private:
+    Display* display_;
+};
+
+// Counts the presses of one key that reach this program, the keyboard's repeats among them.
+class PressCounter : public QAbstractNativeEventFilter {
+public:
+    explicit PressCounter(unsigned int keycode) : keycode_(keycode) { QCoreApplication::instance()->installNativeEventFilter(this); }
+    ~PressCounter() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        auto* event = static_cast<xcb_generic_event_t*>(message);
+        if (eventType == "xcb_generic_event_t" && (event->response_type & 0x7f) == XCB_KEY_PRESS &&
+            reinterpret_cast<xcb_key_press_event_t*>(event)->detail == keycode_)
+            ++presses;
+        return false;
+    }
+    int presses = 0;
+
+private:
+    unsigned int keycode_;
+};
+
+// The user's keys: a held hot key is one press however long the keyboard repeats it; held keys hold
+// the typing back while the program goes on handling events; keys still held once the limit has
+// passed cancel the answer, which stays the next one. The test's hand is a timer, which runs while
+// the typing waits, and acts on what it sees, not after a time.
 TEST_F(AltPEndToEnd, AHeldHotKeyIsOnePressAndHeldKeysHoldTheTypingBack)
 {
     options.fullInputClicked(false);
-    int ticksWhileHeld = 0;
-    QTimer clock;
-    QObject::connect(&clock, &QTimer::timeout, [&] { ticksWhileHeld += typer.keysDown(); });
-    clock.start(50);
-    const auto received = [&](const std::string& expected) {
-        std::string got;
-        processUntil([&] {
-            got += target.drain(5ms);
-            return got.size() >= expected.size();
-        }, 6000ms);
-        return got;
-    };
+    KeyboardUser user;
+    PressCounter pPresses(XKeysymToKeycode(qtX11Display(), XK_p));
+    std::function<void()> hand;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (const std::function<void()> act = hand) // a copy: the hand may put itself down
+            act();
+    });
+    timer.start(20);
 
-    // Held for a second and a half: the keyboard repeats P many times over.
-    ASSERT_EQ(runProgram({"xdotool", "keydown", "alt+p", "sleep", "1.5", "keyup", "p", "alt"}), 0);
+    // ALT+P held until the keyboard has repeated P twice: one press, one answer once let go.
+    hand = [&] {
+        if (pPresses.presses >= 3 && watched.heldAnswers > 0) {
+            hand = nullptr;
+            user.key(XK_p, false);
+            user.key(XK_Alt_L, false);
+        }
+    };
+    user.key(XK_Alt_L, true);
+    user.key(XK_p, true);
     EXPECT_EQ(received("12"), "12");
-    settle(500ms);
-    EXPECT_EQ(target.drain(300ms), "") << "one answer for one press";
+    EXPECT_TRUE(processUntil([&] { return handled == dispatched; }, 30000ms));
+    EXPECT_GE(pPresses.presses, 3);
+    EXPECT_EQ(dispatched, 1) << "the repeats of a held hot key are no new presses";
     EXPECT_EQ(card.nextValue, 1);
 
     // Alt still held after ALT+P: nothing is typed until it is let go (a character typed with Alt
-    // down comes with the mark "[M]"), and the event loop goes on meanwhile. The keys are let go
-    // by another process, since this thread is the one that waits.
-    pid_t user = spawnWithPipe({"xdotool", "keydown", "alt", "key", "p", "sleep", "0.6", "keyup", "alt"}, nullptr);
-    ticksWhileHeld = 0;
+    // down would come with the mark "[M]"), and meanwhile the event loop goes on: the timer that
+    // lets Alt go runs only in it.
+    int heldTicks = 0;
+    hand = [&] {
+        if (watched.heldAnswers > 0 && ++heldTicks == 5) {
+            hand = nullptr;
+            user.key(XK_Alt_L, false);
+        }
+    };
+    watched.heldAnswers = 0;
+    user.key(XK_Alt_L, true);
+    user.key(XK_p, true);
+    user.key(XK_p, false);
     EXPECT_EQ(received("34"), "34");
-    EXPECT_GT(ticksWhileHeld, 3) << "the event loop stood still during the wait";
+    EXPECT_EQ(heldTicks, 5);
     EXPECT_EQ(card.nextValue, 2);
-    waitpid(user, nullptr, 0);
+    EXPECT_TRUE(processUntil([&] { return handled == dispatched; }, 30000ms));
 
-    // Held past the limit: the answer is dropped and stays the next one.
-    user = spawnWithPipe({"xdotool", "keydown", "alt", "key", "p", "sleep",
-                          std::to_string(HotKeyTyping::KeyReleaseLimitMs / 1000.0 + 1), "keyup", "alt"},
-                         nullptr);
-    processUntil([&] { return waitpid(user, nullptr, WNOHANG) == user; }, 10000ms);
-    EXPECT_EQ(target.drain(500ms), "");
+    // Alt held past the limit: the typing gives up, types nothing, and the answer stays the next.
+    hand = [&] {
+        if (watched.heldAnswers > 0) {
+            hand = nullptr;
+            clock.advance(HotKeyTyping::KeyReleaseLimit);
+        }
+    };
+    watched.heldAnswers = 0;
+    const int before = dispatched;
+    user.key(XK_Alt_L, true);
+    user.key(XK_p, true);
+    user.key(XK_p, false);
+    EXPECT_TRUE(processUntil([&] { return dispatched > before && handled == dispatched; }, 30000ms));
+    user.key(XK_Alt_L, false);
+    EXPECT_EQ(target.drain(300ms), "");
     EXPECT_EQ(card.nextValue, 2);
     EXPECT_EQ(pressAndReceive("alt+p", "56"), "56");
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <set>
 #include <string>
@@ -36,21 +37,26 @@ private:
     Log& log_;
 };
 
+// Each wait moves the clock on by as long as it was asked to last, or by `lasts` where a busy
+// machine makes it last longer.
 class FakePump : public EventPump {
 public:
-    explicit FakePump(Log& log) : log_(log) {}
+    FakePump(Log& log, FakeMonotonicClock& clock) : log_(log), clock_(clock) {}
     void waitProcessingEvents(int milliseconds) override
     {
         log_.push_back("wait " + std::to_string(milliseconds));
+        clock_.advance(lasts.count() > 0 ? lasts : std::chrono::milliseconds(milliseconds));
         if (duringWait) {
             auto events = std::move(duringWait); // handled once
             events();
         }
     }
     std::function<void()> duringWait; // events that arrive while waiting
+    std::chrono::milliseconds lasts{0};
 
 private:
     Log& log_;
+    FakeMonotonicClock& clock_;
 };
 
 class FakeRegistrar : public HotKeyRegistrar {
@@ -105,14 +111,15 @@ protected:
 
     Log log;
     FakeTyper typer{log};
-    FakePump pump{log};
+    FakeMonotonicClock clock;
+    FakePump pump{log, clock};
     FakeRegistrar registrar;
     FakeWindow window;
     FakeSettings settings;
     NoOptionsView optionsView;
     TypingOptions options{optionsView, settings};
     LoadedCard card;
-    HotKeyTyping typing{registrar, typer, pump, window, card, options};
+    HotKeyTyping typing{registrar, typer, pump, window, card, options, clock};
 };
 
 TEST_F(HotKeyTypingTest, SinglePressesCycleThroughTheAnswers)
@@ -202,44 +209,66 @@ TEST_F(HotKeyTypingTest, AResetDuringAFullInputPauseStopsTheRunInsteadOfTypingDa
     EXPECT_EQ(card.nextValue, 0);
 }
 
-// The user's keys (the Alt of ALT+P above all) are let go before anything is typed; keys held past
-// the limit cancel the answer, which stays the next one.
-TEST_F(HotKeyTypingTest, TypingWaitsForTheKeysToBeReleasedAndGivesUpWithoutCounting)
+// The user's keys (the Alt of ALT+P above all) are let go before anything is typed. Keys still held
+// when the limit has passed on the monotonic clock cancel the answer: the press types nothing and
+// the counter stays where it was, so that answer is the next one. However long each wait for the
+// keys lasts, the limit is the same stretch of time.
+TEST_F(HotKeyTypingTest, TypingWaitsForTheKeysToBeReleasedUntilTheDeadline)
 {
+    using std::chrono::milliseconds;
     const std::string poll = "wait " + std::to_string(HotKeyTyping::KeyPollMs);
-    const int limitPolls = HotKeyTyping::KeyReleaseLimitMs / HotKeyTyping::KeyPollMs;
     const auto polls = [&](int n) { return Log(static_cast<std::size_t>(n), poll); };
     const auto then = [](Log first, const Log& more) {
         first.insert(first.end(), more.begin(), more.end());
         return first;
     };
+    ASSERT_EQ(HotKeyTyping::KeyReleaseLimit, milliseconds(2000));
     struct Case {
         const char* name;
         bool full;
-        int heldPolls;
+        milliseconds pollLasts; // how long one wait for the keys really takes
+        int heldPolls;          // how many times the keys are still down when asked; -1: never let go
         Log typed;
-        int counter;
+        int counter; // before the press: 1, the first answer typed already
     };
     const Case cases[] = {
-        {"single, let go at once", false, 0, {"12"}, 1},
-        {"single, let go after three polls", false, 3, then(polls(3), {"12"}), 1},
-        {"single, let go at the last poll", false, limitPolls, then(polls(limitPolls), {"12"}), 1},
-        {"single, held too long", false, limitPolls + 1, polls(limitPolls), 0},
-        {"single, never let go", false, -1, polls(limitPolls), 0},
-        {"full, let go after two polls", true, 2, then(polls(2), {"12", "34", "56"}), 0},
-        {"full, never let go", true, -1, polls(limitPolls), 0},
+        {"let go at once", false, milliseconds(5), 0, {"34"}, 2},
+        {"let go after three polls", false, milliseconds(5), 3, then(polls(3), {"34"}), 2},
+        {"let go at the last poll before the limit", false, milliseconds(5), 400, then(polls(400), {"34"}), 2},
+        {"held past the limit", false, milliseconds(5), 401, polls(400), 1},
+        {"never let go", false, milliseconds(5), -1, polls(400), 1},
+        // Each wait handles events that keep it far longer than asked: the limit comes after fewer
+        // polls, not after 400 of them.
+        {"busy machine, let go in time", false, milliseconds(60), 34, then(polls(34), {"34"}), 2},
+        {"busy machine, never let go", false, milliseconds(60), -1, polls(34), 1},
+        {"one wait lasting past the limit", false, milliseconds(2500), -1, polls(1), 1},
+        {"full, let go after two polls", true, milliseconds(5), 2, then(polls(2), {"34", "56", "12"}), 1},
+        {"full, never let go", true, milliseconds(5), -1, polls(400), 1},
+        {"full, busy machine, never let go", true, milliseconds(250), -1, polls(8), 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         setAnswers(ThreeAnswers, 3);
+        card.nextValue = 1;
         if (c.full)
             fullMode(-1);
         else
             singleMode();
         typer.heldPolls = c.heldPolls;
+        pump.lasts = c.pollLasts;
         EXPECT_EQ(pressAltP(), c.typed);
         EXPECT_EQ(card.nextValue, c.counter);
     }
+
+    // A cancelled press leaves the cycle where it was: the next press types the answer it would have.
+    singleMode();
+    pump.lasts = milliseconds(0);
+    setAnswers(ThreeAnswers, 3);
+    typer.heldPolls = -1;
+    EXPECT_EQ(pressAltP(), polls(400));
+    typer.heldPolls = 0;
+    EXPECT_EQ(pressAltP(), Log{"12"});
+    EXPECT_EQ(card.nextValue, 1);
 
     // Keys pressed again during a full-input pause hold up the next answer; held too long, they
     // stop the run where it is.
@@ -247,7 +276,7 @@ TEST_F(HotKeyTypingTest, TypingWaitsForTheKeysToBeReleasedAndGivesUpWithoutCount
     setAnswers(ThreeAnswers, 3);
     typer.heldPolls = 0;
     pump.duringWait = [this] { typer.heldPolls = -1; };
-    EXPECT_EQ(pressAltP(), then({"12", "wait 10"}, polls(limitPolls)));
+    EXPECT_EQ(pressAltP(), then({"12", "wait 10"}, polls(400)));
     EXPECT_EQ(card.nextValue, 1);
 }
 
@@ -322,10 +351,11 @@ TEST(HotKeyTypingWithQueryPanel, LoadAndResetStartTheNextCycleAtTheFirstAnswer)
     options.fullInputClicked(false);
     Log log;
     FakeTyper typer(log);
-    FakePump pump(log);
+    FakeMonotonicClock clock;
+    FakePump pump(log, clock);
     FakeRegistrar registrar;
     FakeWindow window;
-    HotKeyTyping typing(registrar, typer, pump, window, panel.loadedCard(), options);
+    HotKeyTyping typing(registrar, typer, pump, window, panel.loadedCard(), options, clock);
 
     const auto query = [&] {
         view.cells[0] = "A1";
