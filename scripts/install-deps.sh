@@ -19,7 +19,7 @@ packages=(
   # its test checks the AppStream file with appstreamcli and the manual page with man
   lintian librsvg2-bin appstream man-db
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev zlib1g-dev
   xvfb xauth xdotool x11-utils trayer imagemagick
   # the portal tests: a private session bus and a stand-in portal written in Python
   dbus-daemon dbus-bin python3 python3-dbus python3-gi
