@@ -237,7 +237,8 @@ int main(int argc, char** argv)
 
     // The publisher's site: the update check at start, the survey at its end, the advertising panel.
     CurlTransport transport;
-    QtPendingEvents pendingEvents;
+    // A start that waits on a slow site shows the main window, busy and disabled, meanwhile.
+    QtPendingEvents pendingEvents(&window);
     HttpClient http(transport, pendingEvents);
     TempDescriptionFile description;
     AlsaSound sound;

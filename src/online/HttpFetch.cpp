@@ -70,6 +70,13 @@ std::string HttpClient::exchange(const HttpRequest& request, std::size_t blockSi
     const std::unique_ptr<HttpExchange> exchange = transport_.start(request);
     if (!exchange)
         return {};
+    struct Waiting {
+        PendingEvents& events;
+        explicit Waiting(PendingEvents& e) : events(e) { events.waitBegins(); }
+        ~Waiting() { events.waitEnds(); }
+        Waiting(const Waiting&) = delete;
+        Waiting& operator=(const Waiting&) = delete;
+    } waiting(events_);
     std::string body;
     std::vector<char> block(blockSize);
     for (;;) {

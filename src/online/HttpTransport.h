@@ -47,11 +47,14 @@ public:
     virtual std::unique_ptr<HttpExchange> start(const HttpRequest& request) = 0;
 };
 
-// Lets the windows handle the events that are waiting, then returns.
+// Lets the windows handle the events that are waiting, then returns. A request tells when the
+// user starts and stops waiting for it, so that the screen can say so.
 class PendingEvents {
 public:
     virtual ~PendingEvents() = default;
     virtual void processPendingEvents() = 0;
+    virtual void waitBegins() {}
+    virtual void waitEnds() {}
 };
 
 } // namespace velkora

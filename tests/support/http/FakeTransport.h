@@ -90,7 +90,10 @@ private:
 class CountingEvents final : public PendingEvents {
 public:
     void processPendingEvents() override { ++count; }
+    void waitBegins() override { waits += "("; }
+    void waitEnds() override { waits += ")"; }
     int count = 0;
+    std::string waits; // "()" for every request that was waited for
 };
 
 // A monotonic clock that moves `step` milliseconds each time it is read: every turn of a read

@@ -133,6 +133,11 @@ TEST_F(HttpFetchRequests, EventsAreHandledBeforeEveryBlockAndWhileNothingArrives
     EXPECT_EQ(client.HttpFetch("http://h/slow"), std::string(1100, 'x') + "end");
     // Blocks of 512: 512, 512, 76, two empty turns, "end", and the final empty read.
     EXPECT_EQ(events.count, 7);
+    EXPECT_EQ(events.waits, "()"); // one wait around them all
+
+    transport.refuseAll(); // nothing to wait for
+    client.readUrlBytes("http://h/slow");
+    EXPECT_EQ(events.waits, "()");
 }
 
 TEST_F(HttpFetchRequests, NothingGoesOutWithoutAHost)
