@@ -256,10 +256,12 @@ int main(int argc, char** argv)
 
     InputBackEnds input = makeInputBackEnds();
     // Characters bound for typing are card values in a keyboard map that every client can read:
-    // they go also when the program is ended by a signal.
-    TerminationSignals termination([&input] {
+    // they go also when the program is ended by a signal. The database is closed as at a normal
+    // end (a logout ends the program so), so that the next start knows it unchanged.
+    TerminationSignals termination([&input, &store] {
         if (input.x11Typer)
             input.x11Typer->unbindKeycodes();
+        store.closeStore();
     });
     QtEventPump pump;
     QtToggledWindow visibility(window);

@@ -15,10 +15,10 @@ shot=${VELKORA_E2E_SCREENSHOT:-/tmp/velkora-e2e-maintenance.png}
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 # leftovers_in DIR: what is in the run directory beyond the program's own files (the lock beside the
-# database stays there, as lock files do).
+# database stays there, as lock files do, and so does the record of the database last closed sound).
 leftovers_in() {
     ls -A "$1" | grep -v -x -e velkora -e tamcard1.mdb -e tamcard1.mdb.bak -e config.ini -e skinh.she \
-        -e '\.tamcard1\.mdb\.lock' || true
+        -e '\.tamcard1\.mdb\.lock' -e '\.tamcard1\.mdb\.checked' || true
 }
 e2e_begin velkora-e2e-maintenance
 start_xvfb

@@ -34,11 +34,15 @@ public:
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
     std::string file(const std::string& name) const { return (path_ / name).string(); }
 
-    // Names of the directory's entries, sorted.
+    // Names of the directory's entries, sorted, without the record the card store keeps beside a
+    // database it closed cleanly (".<name>.checked"): a file of the store's own, not a leftover.
     std::vector<std::string> fileNames() const
     {
-        const std::set<std::string> names = entries(path_);
-        return {names.begin(), names.end()};
+        std::vector<std::string> names;
+        for (const std::string& name : entries(path_))
+            if (!(name.starts_with(".") && name.ends_with(".checked")))
+                names.push_back(name);
+        return names;
     }
 
     // Names of the entries of `dir`, hidden ones included.

@@ -236,14 +236,14 @@ bool replaceFileAtomically(const fs::path& target, std::string_view content, std
     return replaceFileWith(target, mode, [content](int fd, const fs::path&) { return writeAll(fd, content); });
 }
 
-bool copyFileAtomically(const fs::path& source, const fs::path& target)
+bool copyFileAtomically(const fs::path& source, const fs::path& target, std::optional<mode_t> mode)
 {
     // Opened without waiting: a FIFO or a device in the source's place is refused, not waited on.
     FileDescriptor in(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat st {};
     if (!in.valid() || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    return replaceFileWith(target, st.st_mode & 07777, [&in](int fd, const fs::path&) {
+    const auto copy = [&in](int fd) {
         // The kernel copies without a trip through user space where it can; else plain reads.
         for (;;) {
             const ssize_t n = ::copy_file_range(in.get(), nullptr, fd, nullptr, 1 << 30, 0);
@@ -258,7 +258,8 @@ bool copyFileAtomically(const fs::path& source, const fs::path& target)
             break;
         }
         return readChunks(in.get(), [fd](std::string_view chunk) { return writeAll(fd, chunk); });
-    });
+    };
+    return replaceFileWith(target, mode ? *mode : st.st_mode & 07777, [&copy](int fd, const fs::path&) { return copy(fd); });
 }
 
 bool removeFileDurably(const fs::path& file)

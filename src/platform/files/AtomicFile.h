@@ -45,8 +45,10 @@ using TemporaryFiller = std::function<bool(int fd, const std::filesystem::path& 
 bool replaceFileWith(const std::filesystem::path& target, std::optional<mode_t> mode, const TemporaryFiller& fill);
 
 // Replaces `target` by a copy of the regular file `source`, as replaceFileAtomically does: the
-// target is the old file or the complete copy at every moment. The copy keeps the source's mode.
-bool copyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target);
+// target is the old file or the complete copy at every moment. The copy gets `mode` when given,
+// else it keeps the source's mode.
+bool copyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target,
+                        std::optional<mode_t> mode = std::nullopt);
 
 // Deletes a file and flushes its directory; deleting a missing file succeeds.
 bool removeFileDurably(const std::filesystem::path& file);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -14,13 +15,14 @@
 
 #include "carddata/Text.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/sqlite/SoundRecord.h"
 
 namespace velkora {
 namespace {
 
 // The two tables of the card database. IDs count up from 1 and are never used twice
 // (AUTOINCREMENT); the 255-character sizes are counted in characters, as length() counts them.
-constexpr const char* Schema =
+constexpr std::string_view CardTable =
     "create table mb_data ("
     "ID integer primary key autoincrement,"
     "mb_type text collate nocase check(length(mb_type) <= 255),"
@@ -28,11 +30,20 @@ constexpr const char* Schema =
     "mb_sn text collate nocase check(length(mb_sn) <= 255),"
     "mb_xandy text collate nocase check(length(mb_xandy) <= 255),"
     "mb_text text collate nocase,"
-    "mb_letter text collate nocase check(length(mb_letter) <= 255));"
-    "create table mb_types ("
-    "ID integer primary key autoincrement,"
-    "mb_type text collate nocase check(length(mb_type) <= 255));"
-    "create index mb_data_account on mb_data(mb_account);";
+    "mb_letter text collate nocase check(length(mb_letter) <= 255))";
+constexpr std::string_view TypeTable = "create table mb_types ("
+                                       "ID integer primary key autoincrement,"
+                                       "mb_type text collate nocase check(length(mb_type) <= 255))";
+
+// Finding a card by its account looks it up in this index instead of reading the whole table. It
+// compares as the column does (without Latin letter case), and rows of equal accounts stay in
+// table order, so the first match is the same row as without it.
+constexpr const char* AccountIndex = "create index if not exists mb_data_account on mb_data(mb_account)";
+
+// Files the program makes carry this in their header ("VLKR"), so that a database of another
+// program is told from ours. Files of earlier builds have none but hold the card table exactly as
+// written above.
+constexpr int ApplicationId = 0x564C4B52;
 
 // Preparing these fails unless both tables and all their columns are there.
 constexpr const char* SchemaProbes[] = {
@@ -40,10 +51,15 @@ constexpr const char* SchemaProbes[] = {
     "select ID,mb_type from mb_types",
 };
 
-// Finding a card by its account looks it up in this index instead of reading the whole table. It
-// compares as the column does (without Latin letter case), and rows of equal accounts stay in
-// table order, so the first match is the same row as without it.
-constexpr const char* AccountIndex = "create index if not exists mb_data_account on mb_data(mb_account)";
+// The first row longer than its column allows, if any: a file written by other means can hold
+// one (SQLite does not apply the column checks when it only reads), and a megabyte in a list row
+// or a label would hold the window up for seconds. Reads every row, like the page check.
+constexpr const char* OverlongCard =
+    "select ID, case when length(mb_type) > 255 then 1 when length(mb_account) > 255 then 2"
+    " when length(mb_sn) > 255 then 3 when length(mb_xandy) > 255 then 4 else 5 end from mb_data"
+    " where length(mb_type) > 255 or length(mb_account) > 255 or length(mb_sn) > 255"
+    " or length(mb_xandy) > 255 or length(mb_letter) > 255 limit 1";
+constexpr const char* OverlongType = "select ID from mb_types where length(mb_type) > 255 limit 1";
 
 // A lock held by another program is waited for this long before a statement gives up.
 constexpr int BusyTimeoutMs = 2000;
@@ -80,17 +96,49 @@ bool canPrepare(sqlite3* db, const char* sql)
     return rc == SQLITE_OK && stmt != nullptr;
 }
 
-// Settings for every connection. The rollback journal keeps the database one single file (a copy
-// of it is a whole database, which backups and compaction rely on); synchronous=EXTRA syncs the
-// database at every commit and the directory after the journal is deleted, so a write that has
-// reported success survives a crash of the process or of the machine. Deleted cards are
-// overwritten with zeros in the file rather than left readable in free pages, whatever the
-// library's own default.
-bool configure(sqlite3* db)
+std::string firstText(sqlite3* db, const char* sql)
+{
+    sqlite3_stmt* stmt = nullptr;
+    std::string text;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+        if (const unsigned char* value = sqlite3_column_text(stmt, 0))
+            text.assign(reinterpret_cast<const char*>(value), static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0)));
+    sqlite3_finalize(stmt);
+    return text;
+}
+
+// Whether the program made this database: its mark in the header, or the card table exactly as
+// every build has written it. Another program's database is used as it is made.
+bool madeByUs(sqlite3* db)
+{
+    // SQLite keeps a table's statement as written, but for its first two words in capitals.
+    constexpr std::string_view create = "create table ";
+    const std::string stored = firstText(db, "select sql from sqlite_schema where type='table' and name='mb_data'");
+    return firstText(db, "pragma application_id") == std::to_string(ApplicationId) ||
+           (stored.starts_with("CREATE TABLE ") && stored.substr(create.size()) == CardTable.substr(create.size()));
+}
+
+// Settings for every connection. synchronous=EXTRA syncs the database at every commit and the
+// directory after the journal is deleted, so a write that has reported success survives a crash of
+// the process or of the machine. Deleted cards are overwritten with zeros in the file rather than
+// left readable in free pages, whatever the library's own default.
+// A database the program made keeps the rollback journal, which keeps it one single file (a copy
+// of it is a whole database, which backups and compaction rely on), and gets the account index.
+// Another program's database keeps its journal mode and its schema as that program made them.
+bool configure(sqlite3* db, bool ours)
 {
     sqlite3_busy_timeout(db, BusyTimeoutMs);
-    return run(db, "pragma journal_mode=delete") && run(db, "pragma synchronous=extra") &&
-           run(db, "pragma secure_delete=on") && run(db, AccountIndex);
+    if (!run(db, "pragma synchronous=extra") || !run(db, "pragma secure_delete=on"))
+        return false;
+    return !ours || (run(db, "pragma journal_mode=delete") && run(db, AccountIndex));
+}
+
+// In write-ahead-log mode a save lands in the "-wal" file first; moving it into the database file
+// at once keeps that file whole, for a backup copied while the store is open.
+void settleWriteAheadLog(sqlite3* db)
+{
+    if (firstText(db, "pragma journal_mode") == "wal")
+        run(db, "pragma wal_checkpoint(truncate)");
 }
 
 // A connection that must not run functions through a file's schema or corrupt it through writable
@@ -210,7 +258,10 @@ bool buildSchema(const std::string& file)
 {
     sqlite3* db = nullptr;
     bool built = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK &&
-                 run(db, "pragma synchronous=full") && run(db, "begin") && run(db, Schema) && run(db, "commit");
+                 run(db, "pragma synchronous=full") &&
+                 run(db, ("pragma application_id=" + std::to_string(ApplicationId)).c_str()) && run(db, "begin") &&
+                 run(db, std::string(CardTable).append(";").append(TypeTable).append(";").c_str()) &&
+                 run(db, AccountIndex) && run(db, "commit");
     built = sqlite3_close(db) == SQLITE_OK && built;
     return built && syncFile(file, O_RDONLY);
 }
@@ -320,7 +371,7 @@ std::string immutableUri(const std::string& path)
 }
 
 // The first row of "pragma integrity_check" is "ok" for a sound file. Beyond the pages, it reads
-// every row against the account index and the column checks, so a garbled row shows too.
+// every row against the account index, so a garbled row shows too.
 bool soundFile(sqlite3* db)
 {
     sqlite3_stmt* stmt = nullptr;
@@ -332,6 +383,27 @@ bool soundFile(sqlite3* db)
     const bool ok = first != nullptr && std::string_view(reinterpret_cast<const char*>(first)) == "ok";
     sqlite3_finalize(stmt);
     return ok;
+}
+
+// Names the first card (or card type) with a text longer than its column, or nothing.
+std::string overlongRow(sqlite3* db, const std::string& path)
+{
+    static const char* const columns[] = {"密保类型", "密保帐号", "密保卡序列号", "坐标方向", "坐标字母串"};
+    sqlite3_stmt* stmt = nullptr;
+    std::string problem;
+    if (sqlite3_prepare_v2(db, OverlongCard, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
+        const int column = std::clamp(sqlite3_column_int(stmt, 1), 1, 5) - 1;
+        problem = VK_TEXT("数据库中 ID 为 ") + std::to_string(sqlite3_column_int64(stmt, 0)) + VK_TEXT(" 的密保卡的") +
+                  utf8ToGb(columns[column]) + VK_TEXT("超过 255 个字符，数据库不能使用：") + shown(path);
+    }
+    sqlite3_finalize(stmt);
+    if (!problem.empty())
+        return problem;
+    if (sqlite3_prepare_v2(db, OverlongType, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+        problem = VK_TEXT("数据库中 ID 为 ") + std::to_string(sqlite3_column_int64(stmt, 0)) +
+                  VK_TEXT(" 的密保类型名称超过 255 个字符，数据库不能使用：") + shown(path);
+    sqlite3_finalize(stmt);
+    return problem;
 }
 
 // Reads the file through a read-only connection: it must hold both card tables and pass the
@@ -376,6 +448,8 @@ std::string checkContent(const std::string& path, bool mayRecover = true)
     }
     if (!soundFile(db))
         problem = VK_TEXT("数据库文件已损坏（完整性检查未通过）：") + shown(path);
+    else
+        problem = overlongRow(db, path);
     sqlite3_close(db);
     return problem;
 }
@@ -399,10 +473,21 @@ bool SqliteConnection::open(const std::string& path)
             return false;
         }
         // The file is read, read-only, before anything is changed in it: another program's database
-        // in WAL mode keeps its mode and its WAL file, and a damaged file is not written to.
-        if (const std::string problem = checkContent(path); !problem.empty()) {
-            failure_ = problem;
-            return false;
+        // in WAL mode keeps its mode and its WAL file, and a damaged file is not written to. A file
+        // that is still as this program left it when it last closed it cleanly needs no reading of
+        // every page: only the program itself has written it since it was last found sound.
+        std::optional<FileStamp> known;
+        if (knownSound(path)) {
+            known = stampOf(path);
+        } else {
+            const std::optional<FileStamp> before = stampOf(path);
+            if (const std::string problem = checkContent(path); !problem.empty()) {
+                failure_ = problem;
+                return false;
+            }
+            // Changed while it was being read: used, but not remembered as sound.
+            if (before == stampOf(path))
+                known = before;
         }
         sqlite3* db = nullptr;
         // Without SQLITE_OPEN_CREATE a missing file fails instead of becoming an empty database.
@@ -410,12 +495,17 @@ bool SqliteConnection::open(const std::string& path)
         if (rc == SQLITE_OK)
             harden(db);
         // A file the process may not write would open for reading only, and every save would fail.
-        if (rc != SQLITE_OK || sqlite3_db_readonly(db, "main") != 0 || !configure(db)) {
+        if (rc != SQLITE_OK || sqlite3_db_readonly(db, "main") != 0 || !canPrepare(db, SchemaProbes[0]) ||
+            !canPrepare(db, SchemaProbes[1]) || !configure(db, madeByUs(db))) {
             failure_ = describeFailure(path, db != nullptr ? sqlite3_extended_errcode(db) : rc);
             sqlite3_close(db);
             return false;
         }
         db_ = db;
+        path_ = path;
+        dataVersion_ = firstText(db, "pragma data_version");
+        // Setting the database up may have written to it (the journal mode, the index).
+        known_ = known ? stampOf(path) : std::nullopt;
         return true;
     } catch (...) {
         return false;
@@ -440,10 +530,34 @@ std::string SqliteConnection::openFailure() const
 
 void SqliteConnection::close()
 {
-    if (db_ != nullptr) {
-        sqlite3_close_v2(db_);
-        db_ = nullptr;
+    if (db_ == nullptr)
+        return;
+    // Another program that wrote through SQLite changed the data version; one that wrote the bytes
+    // changed the file's stamp.
+    const bool othersWrote = firstText(db_, "pragma data_version") != dataVersion_;
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    try {
+        if (known_ && !othersWrote && stampOf(path_) == known_)
+            rememberSound(path_, *known_);
+        else
+            forgetSound(path_);
+    } catch (...) {
     }
+    known_.reset();
+}
+
+void SqliteConnection::beforeWrite()
+{
+    if (known_ && stampOf(path_) != known_)
+        known_.reset();
+}
+
+void SqliteConnection::afterWrite()
+{
+    settleWriteAheadLog(db_);
+    if (known_)
+        known_ = stampOf(path_);
 }
 
 bool SqliteConnection::isOpen() const
@@ -499,6 +613,16 @@ std::unique_ptr<SqlResult> SqliteConnection::select(std::string_view sql, const 
 
 bool SqliteConnection::execute(std::string_view sql, const SqlParams& params)
 {
+    if (db_ == nullptr)
+        return false;
+    beforeWrite();
+    const bool done = executeStatement(sql, params);
+    afterWrite();
+    return done;
+}
+
+bool SqliteConnection::executeStatement(std::string_view sql, const SqlParams& params)
+{
     try {
         sqlite3_stmt* stmt = prepare(db_, sql, params);
         if (stmt == nullptr)
@@ -515,14 +639,21 @@ bool SqliteConnection::execute(std::string_view sql, const SqlParams& params)
 
 bool SqliteConnection::executeSingleRow(std::string_view sql, const SqlParams& params)
 {
-    if (db_ == nullptr || !run(db_, "savepoint single_row"))
+    if (db_ == nullptr)
         return false;
-    const bool ran = execute(sql, params);
-    if (ran && sqlite3_changes64(db_) <= 1)
-        return run(db_, "release single_row");
-    run(db_, "rollback to single_row");
-    run(db_, "release single_row");
-    return false;
+    beforeWrite();
+    bool done = false;
+    if (run(db_, "savepoint single_row")) {
+        const bool ran = executeStatement(sql, params);
+        if (ran && sqlite3_changes64(db_) <= 1) {
+            done = run(db_, "release single_row");
+        } else {
+            run(db_, "rollback to single_row");
+            run(db_, "release single_row");
+        }
+    }
+    afterWrite();
+    return done;
 }
 
 } // namespace velkora

@@ -1,9 +1,13 @@
 #pragma once
 // The card database in an SQLite 3 file. Texts are stored as UTF-8 and handed back as GB18030;
 // text columns compare without regard to Latin letter case and hold at most 255 characters
-// (mb_text excepted). Every write is durable once it has reported success.
+// (mb_text excepted). Every write is durable once it has reported success. A file that is not as
+// the program left it at its last clean close is checked whole, read-only, before it is used.
+
+#include <optional>
 
 #include "carddata/SqlConnection.h"
+#include "platform/sqlite/SoundRecord.h"
 
 struct sqlite3;
 
@@ -30,8 +34,18 @@ public:
     static bool isReadableCardDatabase(const std::string& path);
 
 private:
+    bool executeStatement(std::string_view sql, const SqlParams& params);
+    // Around every write: whether the file is still as the program itself left it.
+    void beforeWrite();
+    void afterWrite();
+
     sqlite3* db_ = nullptr;
     std::string failure_;
+    std::string path_;
+    std::string dataVersion_;
+    // The file's stamp after the program's own last change, while nothing else has touched it
+    // since it was found sound; written as its record when the connection closes.
+    std::optional<FileStamp> known_;
 };
 
 } // namespace velkora

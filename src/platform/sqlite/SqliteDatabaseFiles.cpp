@@ -7,6 +7,13 @@
 #include "platform/sqlite/SqliteConnection.h"
 
 namespace velkora {
+namespace {
+
+// The database and its backup hold every card: whatever mode the file they were copied from had,
+// they are the user's alone.
+constexpr mode_t PrivateMode = 0600;
+
+} // namespace
 
 std::int64_t SqliteDatabaseFiles::fileSize(const std::string& path) const
 {
@@ -18,7 +25,16 @@ std::int64_t SqliteDatabaseFiles::fileSize(const std::string& path) const
 
 bool SqliteDatabaseFiles::copyFile(const std::string& from, const std::string& to)
 {
-    return copyFileAtomically(from, to);
+    // A copy of a file that was just found sound, and has not changed since, is sound too: the
+    // database restored from a checked backup opens without being checked a second time.
+    const bool fromChecked = checked_ && checked_->first == from && stampOf(from) == checked_->second;
+    forgetSound(to);
+    if (!copyFileAtomically(from, to, PrivateMode))
+        return false;
+    if (fromChecked && stampOf(from) == checked_->second)
+        if (const std::optional<FileStamp> copied = stampOf(to))
+            rememberSound(to, *copied);
+    return true;
 }
 
 bool SqliteDatabaseFiles::removeFile(const std::string& path)
@@ -29,12 +45,22 @@ bool SqliteDatabaseFiles::removeFile(const std::string& path)
 bool SqliteDatabaseFiles::isCardDatabase(const std::string& path)
 {
     // Checked as the store checks its database (both tables with all their columns, every page
-    // sound), but only read: the backup is left exactly as it was.
-    return SqliteConnection::isReadableCardDatabase(path);
+    // sound, no text over its column's size), but only read: the backup is left exactly as it was.
+    checked_.reset();
+    const std::optional<FileStamp> before = stampOf(path);
+    if (!SqliteConnection::isReadableCardDatabase(path))
+        return false;
+    if (before && stampOf(path) == before)
+        checked_.emplace(path, *before);
+    return true;
 }
 
 CompactResult SqliteDatabaseFiles::compactStoreFile(const std::string& path)
 {
+    // A database the store closed cleanly and nobody changed since is sound, and so is the copy
+    // SQLite makes of it: the compacted file then opens without a check of every page.
+    const bool sound = knownSound(path);
+    const std::optional<FileStamp> source = stampOf(path);
     // The source is only read; a file that is not there is not created.
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
@@ -45,7 +71,8 @@ CompactResult SqliteDatabaseFiles::compactStoreFile(const std::string& path)
     sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
 
     bool compacted = false;
-    const bool replaced = replaceFileWith(path, std::nullopt, [db, &compacted](int, const std::filesystem::path& temporary) {
+    bool sourceUnchanged = false;
+    const bool replaced = replaceFileWith(path, PrivateMode, [&](int, const std::filesystem::path& temporary) {
         // VACUUM INTO fills the empty temporary file with a compacted copy of the whole database.
         sqlite3_stmt* stmt = nullptr;
         if (sqlite3_prepare_v2(db, "vacuum into ?", -1, &stmt, nullptr) != SQLITE_OK) {
@@ -57,11 +84,18 @@ CompactResult SqliteDatabaseFiles::compactStoreFile(const std::string& path)
                         SQLITE_OK &&
                     sqlite3_step(stmt) == SQLITE_DONE;
         compacted = sqlite3_finalize(stmt) == SQLITE_OK && compacted;
+        sourceUnchanged = source && stampOf(path) == source;
         return compacted;
     });
     sqlite3_close(db);
-    if (replaced)
+    if (replaced) {
+        const std::optional<FileStamp> result = stampOf(path);
+        if (sound && sourceUnchanged && result)
+            rememberSound(path, *result);
+        else
+            forgetSound(path);
         return CompactResult::Compacted;
+    }
     return compacted ? CompactResult::NotReplaced : CompactResult::CompactFailed;
 }
 

@@ -1,9 +1,14 @@
 #pragma once
 // The maintenance window's file operations on the real file system, with compaction by SQLite's
 // VACUUM INTO. Every replacement of the database or its backup writes a complete copy beside the
-// target, flushes it to disk and renames it over the target.
+// target, flushes it to disk and renames it over the target, readable by its owner only. A restore
+// or a compaction checks the cards once: the database they leave is remembered as sound.
+
+#include <optional>
+#include <utility>
 
 #include "maintenance/DatabaseMaintenance.h"
+#include "platform/sqlite/SoundRecord.h"
 
 namespace velkora {
 
@@ -14,6 +19,10 @@ public:
     bool removeFile(const std::string& path) override;
     bool isCardDatabase(const std::string& path) override;
     CompactResult compactStoreFile(const std::string& path) override;
+
+private:
+    // The file the last isCardDatabase found sound, as it was then.
+    std::optional<std::pair<std::string, FileStamp>> checked_;
 };
 
 } // namespace velkora

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 
+#include "platform/sqlite/SoundRecord.h"
 #include "platform/sqlite/StoreFixture.h"
 #include "support/TempDir.h"
 #include "support/TempStore.h"
@@ -26,17 +28,20 @@ std::vector<std::string> accounts(CardStore& store)
     return names;
 }
 
-TEST(DatabaseFiles, CopyReplacesTheTargetWholeAndKeepsTheSourceMode)
+// The database and its backup hold every card: a copy is its owner's alone, whatever the mode of
+// the file it was made from (a backup at 0644 restored is a database at 0600).
+TEST(DatabaseFiles, CopyReplacesTheTargetWholeAndIsPrivate)
 {
     TempDir dir;
     SqliteDatabaseFiles files;
     testing::writeBytes(dir / "a", std::string(300000, 'x'));
-    ::chmod((dir / "a").c_str(), 0640);
+    ::chmod((dir / "a").c_str(), 0644);
     testing::writeBytes(dir / "b", "old");
+    ::chmod((dir / "b").c_str(), 0640);
 
     ASSERT_TRUE(files.copyFile(dir.file("a"), dir.file("b")));
     EXPECT_EQ(testing::readBytes(dir / "b"), std::string(300000, 'x'));
-    EXPECT_EQ(testing::permissions(dir / "b"), 0640u);
+    EXPECT_EQ(testing::permissions(dir / "b"), 0600u);
     EXPECT_EQ(files.fileSize(dir.file("b")), 300000);
 
     // A missing source changes nothing; a missing file has size -1, a directory too.
@@ -90,7 +95,9 @@ TEST(DatabaseFiles, CompactionGivesSpaceBackAndKeepsTheCards)
 
     SqliteDatabaseFiles files;
     const std::int64_t before = files.fileSize(t.store.databasePath());
+    ::chmod(t.store.databasePath().c_str(), 0644);
     EXPECT_EQ(files.compactStoreFile(t.store.databasePath()), CompactResult::Compacted);
+    EXPECT_EQ(testing::permissions(t.store.databasePath()), 0600u);
     const std::int64_t after = files.fileSize(t.store.databasePath());
     EXPECT_LT(after * 20, before) << before << " -> " << after;
     EXPECT_EQ(t.dir.fileNames(), std::vector<std::string>{"tamcard1.mdb"});
@@ -139,6 +146,61 @@ TEST(DatabaseFiles, CheckingABackupLeavesItAsItWas)
     EXPECT_TRUE(files.isCardDatabase(backup.string())) << "a read-only backup can still be restored from";
     EXPECT_EQ(testing::readBytes(backup), before);
     EXPECT_EQ(t.dir.fileNames(), names) << "no journal or other file is made beside it";
+}
+
+// A restore and a compaction check the cards once: the database they leave opens without a second
+// check of every page, unless something else changed a file on the way.
+TEST(DatabaseFiles, RestoredOrCompactedDatabaseIsRememberedSoundOnlyWhenItsSourceWas)
+{
+    const struct {
+        const char* name;
+        std::function<void(SqliteDatabaseFiles&, const std::string& database, const std::string& backup)> run;
+        bool sound;
+    } cases[] = {
+        {"restore of a checked backup",
+         [](SqliteDatabaseFiles& f, const std::string& db, const std::string& bak) {
+             ASSERT_TRUE(f.isCardDatabase(bak));
+             ASSERT_TRUE(f.copyFile(bak, db));
+         },
+         true},
+        {"copy of a backup nobody checked",
+         [](SqliteDatabaseFiles& f, const std::string& db, const std::string& bak) { ASSERT_TRUE(f.copyFile(bak, db)); },
+         false},
+        {"backup changed between the check and the copy",
+         [](SqliteDatabaseFiles& f, const std::string& db, const std::string& bak) {
+             ASSERT_TRUE(f.isCardDatabase(bak));
+             test::RawDb(bak).exec("insert into mb_types (mb_type) values ('later')");
+             ASSERT_TRUE(f.copyFile(bak, db));
+         },
+         false},
+        {"compaction of a cleanly closed database",
+         [](SqliteDatabaseFiles& f, const std::string& db, const std::string&) {
+             ASSERT_EQ(f.compactStoreFile(db), CompactResult::Compacted);
+         },
+         true},
+        {"compaction of a database changed from outside",
+         [](SqliteDatabaseFiles& f, const std::string& db, const std::string&) {
+             test::RawDb(db).exec("insert into mb_types (mb_type) values ('outside')");
+             ASSERT_EQ(f.compactStoreFile(db), CompactResult::Compacted);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempStore t;
+        t.add("T", "acct1");
+        t.store.closeStore();
+        const std::string database = t.store.databasePath();
+        const std::string backup = database + ".bak";
+        fs::copy_file(database, backup);
+        ASSERT_TRUE(knownSound(database));
+
+        SqliteDatabaseFiles files;
+        c.run(files, database, backup);
+        EXPECT_EQ(knownSound(database), c.sound);
+        ASSERT_TRUE(t.store.openStore());
+        EXPECT_EQ(accounts(t.store), std::vector<std::string>{"acct1"});
+    }
 }
 
 // Something other than a regular file in the place of a backup is refused at once, never waited on.

@@ -380,10 +380,15 @@ TEST(StoreIndex, AccountLookupUsesAnIndexOnOldAndNewFiles)
     const auto file = dir.path() / "tamcard1.mdb";
     {
         RawDb raw(file);
-        raw.exec("create table mb_data (ID integer primary key autoincrement, mb_type text collate nocase,"
-                 "mb_account text collate nocase, mb_sn text collate nocase, mb_xandy text collate nocase,"
-                 "mb_text text collate nocase, mb_letter text collate nocase);"
-                 "create table mb_types (ID integer primary key autoincrement, mb_type text collate nocase);"
+        // The tables exactly as the builds before the index wrote them.
+        raw.exec("create table mb_data (ID integer primary key autoincrement,"
+                 "mb_type text collate nocase check(length(mb_type) <= 255),"
+                 "mb_account text collate nocase check(length(mb_account) <= 255),"
+                 "mb_sn text collate nocase check(length(mb_sn) <= 255),"
+                 "mb_xandy text collate nocase check(length(mb_xandy) <= 255),mb_text text collate nocase,"
+                 "mb_letter text collate nocase check(length(mb_letter) <= 255));"
+                 "create table mb_types (ID integer primary key autoincrement,"
+                 "mb_type text collate nocase check(length(mb_type) <= 255));"
                  "insert into mb_data (mb_account, mb_sn) values ('zed', 'x'), ('ABC', 'first'), ('abc', 'second')");
     }
     CardStore store(std::make_unique<SqliteConnection>(), file.string());
