@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,7 +38,7 @@
 #include "platform/files/PrivateTempFile.h"
 #include "platform/http/CurlTransport.h"
 #include "platform/files/RunDir.h"
-#include "platform/portal/InputBackEnd.h"
+#include "platform/portal/InputSession.h"
 #include "platform/portal/PortalConnection.h"
 #include "platform/portal/PortalHotKeys.h"
 #include "platform/portal/PortalKeyTyper.h"
@@ -68,6 +69,9 @@
 // Xlib's macros (None, Bool, Status ...) stay out of every header above.
 #include "mainwindow/HotKeyTyping.h"
 #include "platform/x11/QtEventPump.h"
+#include "mainwindow/InputPaths.h"
+#include "platform/wayland/WaylandVirtualKeyboard.h"
+#include "platform/x11/X11FocusProbe.h"
 #include "platform/x11/X11HotKeys.h"
 #include "platform/x11/X11KeyTyper.h"
 
@@ -80,42 +84,79 @@
 
 namespace {
 
-// The hot keys and the typing of the session: X11 grabs and XTest, or the desktop portals.
+// The hot keys and the typing of the session. An X11 session: key grabs and XTest. A Wayland
+// session: every means it offers at once (the desktop's portals, Xwayland's grabs and XTest for its
+// windows, the compositor's virtual keyboard); the commands serve in both.
 struct InputBackEnds {
     std::unique_ptr<velkora::X11HotKeys> x11HotKeys;
     std::unique_ptr<velkora::X11KeyTyper> x11Typer;
+    std::unique_ptr<velkora::X11FocusProbe> x11Focus;
     std::unique_ptr<velkora::PortalConnection> portal;
     std::unique_ptr<velkora::PortalHotKeys> portalHotKeys;
     std::unique_ptr<velkora::PortalKeyTyper> portalTyper;
+    std::unique_ptr<velkora::WaylandVirtualKeyboard> virtualKeyboard;
+    std::unique_ptr<velkora::WaylandHotKeys> waylandHotKeys;
+    std::unique_ptr<velkora::FocusRoutedTyper> routedTyper;
     velkora::HotKeyRegistrar* registrar = nullptr;
     velkora::KeyTyper* typer = nullptr;
 
-    void setDispatcher(std::function<bool(int)> dispatch)
+    void setDispatcher(const std::function<bool(int)>& dispatch)
     {
         if (x11HotKeys)
-            x11HotKeys->setDispatcher(std::move(dispatch));
-        else
-            portalHotKeys->setDispatcher(std::move(dispatch));
+            x11HotKeys->setDispatcher(dispatch);
+        if (portalHotKeys)
+            portalHotKeys->setDispatcher(dispatch);
     }
 };
+
+void makeWaylandBackEnds(InputBackEnds& ends)
+{
+    using namespace velkora;
+    // Xwayland: on Qt's own connection when Qt runs there, otherwise on one of its own.
+    std::string xwayland;
+    if (Display* display = qtX11Display()) {
+        ends.x11HotKeys = std::make_unique<X11HotKeys>(display);
+        xwayland = x11DisplayName(display);
+    } else if (const char* name = std::getenv("DISPLAY"); name != nullptr && name[0] != '\0') {
+        ends.x11HotKeys = X11HotKeys::onOwnConnection(name);
+        if (ends.x11HotKeys)
+            xwayland = name;
+    }
+    if (!xwayland.empty()) {
+        ends.x11Typer = std::make_unique<X11KeyTyper>(xwayland);
+        ends.x11Focus = std::make_unique<X11FocusProbe>(xwayland);
+    }
+
+    ends.portal = std::make_unique<PortalConnection>(QDBusConnection::sessionBus(), QStringLiteral(VELKORA_APP_ID));
+    ends.portalHotKeys = std::make_unique<PortalHotKeys>(*ends.portal);
+    ends.portalHotKeys->offer(HotKeyModControl, HotKeyKeyF12, QStringLiteral(u"显示/隐藏 Velkora 主窗口"));
+    ends.portalHotKeys->offer(HotKeyModAlt, HotKeyKeyP, QStringLiteral(u"智能热键输入：输入查询到的密保答案"));
+    ends.waylandHotKeys = std::make_unique<WaylandHotKeys>(ends.portalHotKeys.get(), ends.x11HotKeys.get());
+
+    // Native windows: the compositor's virtual keyboard where it offers one (wlroots: sway), which
+    // asks nobody; otherwise the desktop's RemoteDesktop portal (GNOME, KDE), which asks once.
+    KeyTyper* native = nullptr;
+    ends.virtualKeyboard = WaylandVirtualKeyboard::connect();
+    if (ends.virtualKeyboard) {
+        native = ends.virtualKeyboard.get();
+    } else {
+        PortalHotKeys* hotKeys = ends.portalHotKeys.get();
+        ends.portalTyper = std::make_unique<PortalKeyTyper>(*ends.portal, defaultRemoteDesktopTokenFile(),
+                                                             [hotKeys] { return hotKeys->anyHeld(); });
+        native = ends.portalTyper.get();
+    }
+    ends.routedTyper = std::make_unique<FocusRoutedTyper>(ends.x11Focus.get(), ends.x11Typer.get(), native);
+    ends.registrar = ends.waylandHotKeys.get();
+    ends.typer = ends.routedTyper.get();
+}
 
 InputBackEnds makeInputBackEnds()
 {
     using namespace velkora;
     InputBackEnds ends;
-    const InputBackEnd chosen = chooseInputBackEnd(QGuiApplication::platformName().toStdString(),
-                                                   std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE"));
-    if (chosen == InputBackEnd::Portal) {
-        // Where the desktop has no portal for them, both hot keys are refused and say so.
-        ends.portal = std::make_unique<PortalConnection>(QDBusConnection::sessionBus(), QStringLiteral(VELKORA_APP_ID));
-        ends.portalHotKeys = std::make_unique<PortalHotKeys>(*ends.portal);
-        ends.portalHotKeys->offer(HotKeyModControl, HotKeyKeyF12, QStringLiteral(u"显示/隐藏 Velkora 主窗口"));
-        ends.portalHotKeys->offer(HotKeyModAlt, HotKeyKeyP, QStringLiteral(u"智能热键输入：输入查询到的密保答案"));
-        PortalHotKeys* hotKeys = ends.portalHotKeys.get();
-        ends.portalTyper = std::make_unique<PortalKeyTyper>(*ends.portal, defaultRemoteDesktopTokenFile(),
-                                                             [hotKeys] { return hotKeys->anyHeld(); });
-        ends.registrar = ends.portalHotKeys.get();
-        ends.typer = ends.portalTyper.get();
+    if (inputSessionOf(QGuiApplication::platformName().toStdString(), std::getenv("WAYLAND_DISPLAY"),
+                       std::getenv("XDG_SESSION_TYPE")) == InputSession::Wayland) {
+        makeWaylandBackEnds(ends);
         return ends;
     }
     // Without an X11 display (no display server at all) both hot keys are refused and say so.
@@ -288,6 +329,8 @@ int main(int argc, char** argv)
     StartupContext context{dir,      siteHost, carriedSkin(), instance,      files, window,  login,
                            update,   store,    cardList,      queryPanel,    typingOptions, tray,
                            hotKeys,  settings, survey,        messages,      folders.problem};
+    std::error_code noPath;
+    context.programPath = std::filesystem::read_symlink("/proc/self/exe", noPath).string();
     if (runStartupSequence(context) == StartupResult::ExitProcess)
         return 0;
 

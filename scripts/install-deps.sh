@@ -9,6 +9,9 @@ packages=(
   # libraries the program links
   qt6-base-dev libgl-dev libpng-dev libfontconfig-dev libsqlite3-dev libcurl4-openssl-dev libssl-dev libsodium-dev
   libx11-dev libx11-xcb-dev libxcb1-dev libxtst-dev libxdo-dev libasound2-dev
+  # typing into native Wayland windows through the compositor's virtual keyboard: the client
+  # library, wayland-scanner (libwayland-bin, with the dev package) and keymaps of our own
+  libwayland-dev libxkbcommon-dev
   # Qt's Wayland platform plugin: a native Wayland client in Wayland sessions
   qt6-wayland
   # fonts: without a CJK font every Chinese text shows as boxes

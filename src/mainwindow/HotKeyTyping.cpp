@@ -14,13 +14,13 @@ HotKeyTyping::HotKeyTyping(HotKeyRegistrar& registrar, KeyTyper& typer, EventPum
 {
 }
 
-bool HotKeyTyping::bindHotKey(std::uint32_t modifiers, std::uint32_t virtualKey, std::function<void()> callback)
+KeyBinding HotKeyTyping::bindHotKey(std::uint32_t modifiers, std::uint32_t virtualKey, std::function<void()> callback)
 {
     const int id = static_cast<int>(table_.size()) + 1;
-    if (!registrar_.registerHotKey(id, modifiers, virtualKey))
-        return false;
-    table_.push_back({modifiers, virtualKey, std::move(callback)});
-    return true;
+    const KeyBinding binding = registrar_.registerHotKey(id, modifiers, virtualKey);
+    if (binding != KeyBinding::Refused)
+        table_.push_back({modifiers, virtualKey, std::move(callback)});
+    return binding;
 }
 
 bool HotKeyTyping::dispatchHotKey(int id)
@@ -82,6 +82,9 @@ bool HotKeyTyping::typeNextAnswer()
     // The wait handled events: a reset or another card loaded meanwhile leaves no answers, and the
     // placeholder's dashes are never typed into the other program.
     if (card_.resultText == ResultPlaceholder)
+        return false;
+    // Nothing to type with (the user refused consent, the display is gone): the answer stays next.
+    if (!typer_.canType())
         return false;
     ++card_.nextValue;
     const std::vector<std::string> answers = splitText(card_.resultText, "\r\n\r\n");

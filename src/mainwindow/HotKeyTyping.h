@@ -26,13 +26,22 @@ inline constexpr std::uint32_t HotKeyModWin = 8;
 inline constexpr std::uint32_t HotKeyKeyF12 = 0x7B;
 inline constexpr std::uint32_t HotKeyKeyP = 0x50;
 
+// What came of asking for a key combination.
+enum class KeyBinding {
+    Bound,   // its presses come back wherever the keyboard focus is
+    Refused, // another program holds it, or nothing here can take it (no such key, no display)
+    // The desktop binds no key for a program like this one (Wayland desktops): its presses come
+    // back at most from some windows (those that run through Xwayland). The user binds the
+    // program's commands in the desktop's own keyboard settings instead.
+    LeftToDesktop,
+};
+
 // Takes a key combination for the whole desktop. Key presses of a taken combination come back
 // through HotKeyTyping::dispatchHotKey with the same identifier.
 class HotKeyRegistrar {
 public:
     virtual ~HotKeyRegistrar() = default;
-    // False when the combination cannot be had (held by another program, no such key, no display).
-    virtual bool registerHotKey(int id, std::uint32_t modifiers, std::uint32_t virtualKey) = 0;
+    virtual KeyBinding registerHotKey(int id, std::uint32_t modifiers, std::uint32_t virtualKey) = 0;
 };
 
 // Types a text into the window that has the keyboard focus in the foreground program.
@@ -43,6 +52,9 @@ public:
     // typed until this turns false: a held Alt would turn the answer's digits into Alt+digit.
     // Called over and over while the caller waits handling events, so it answers at once.
     virtual bool keysDown() = 0;
+    // Whether a text can go out now (a connection to the display, the user's consent to typing).
+    // When not, the answer is not typed and stays the next one.
+    virtual bool canType() { return true; }
     virtual void typeText(const std::string& gbText) = 0; // GB18030
 };
 
@@ -60,7 +72,7 @@ class HotKeys {
 public:
     virtual ~HotKeys() = default;
     // modifiers: 1 Alt, 2 Control (Win32 MOD_ values); key: Win32 virtual-key code.
-    virtual bool bindHotKey(std::uint32_t modifiers, std::uint32_t virtualKey, std::function<void()> callback) = 0;
+    virtual KeyBinding bindHotKey(std::uint32_t modifiers, std::uint32_t virtualKey, std::function<void()> callback) = 0;
     virtual void toggleMainWindow() = 0;
     virtual void typeResult() = 0;
 };
@@ -78,7 +90,9 @@ public:
     HotKeyTyping(HotKeyRegistrar& registrar, KeyTyper& typer, EventPump& pump, ToggledWindow& window,
                  LoadedCard& card, const TypingOptions& options, MonotonicClock& clock = steadyClock());
 
-    bool bindHotKey(std::uint32_t modifiers, std::uint32_t virtualKey, std::function<void()> callback) override;
+    // A key that is refused is not recorded; one left to the desktop is, since its presses may
+    // still come back from some windows.
+    KeyBinding bindHotKey(std::uint32_t modifiers, std::uint32_t virtualKey, std::function<void()> callback) override;
     void toggleMainWindow() override;
     void typeResult() override;
 

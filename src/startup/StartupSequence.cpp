@@ -30,13 +30,31 @@ void writeOutSkin(FileSystem& files, const std::string& path, std::string_view s
         (void)files.writeFile(path, skin); // a failure shows nothing; start-up goes on
 }
 
-void bindHotKeys(HotKeys& hotKeys, MessageService& messages)
+// The failure messages say that another program holds a key, so they are shown only when one
+// does. A desktop that binds no key for the program gets one information box instead, at the
+// first start that finds it so: how to bind the two commands in its keyboard settings.
+void bindHotKeys(StartupContext& context)
 {
+    HotKeys& hotKeys = context.hotKeys;
+    MessageService& messages = context.messages;
     const std::string& conflict = VK_TEXT("热键冲突，被其他程序占用！");
-    if (!hotKeys.bindHotKey(ModControl, KeyF12, [&hotKeys] { hotKeys.toggleMainWindow(); }))
+    const KeyBinding toggle = hotKeys.bindHotKey(ModControl, KeyF12, [&hotKeys] { hotKeys.toggleMainWindow(); });
+    if (toggle == KeyBinding::Refused)
         messages.showMessage(VK_TEXT("热键Ctrl+F12注册失败！"), MessageIcon::Error, conflict);
-    if (!hotKeys.bindHotKey(ModAlt, KeyP, [&hotKeys] { hotKeys.typeResult(); }))
+    const KeyBinding type = hotKeys.bindHotKey(ModAlt, KeyP, [&hotKeys] { hotKeys.typeResult(); });
+    if (type == KeyBinding::Refused)
         messages.showMessage(VK_TEXT("热键ALT+P注册失败，无法使用热键输入坐标功能！"), MessageIcon::Error, conflict);
+
+    if (toggle != KeyBinding::LeftToDesktop && type != KeyBinding::LeftToDesktop)
+        return;
+    if (context.settings.read("hotkey", CommandHintKey, "0") == "1")
+        return;
+    const std::string path = utf8ToGb(context.programPath);
+    messages.showMessage(VK_TEXT("本桌面不为程序登记热键。请在桌面的键盘设置中添加快捷键：\r\nALT+P：") +
+                             commandLineOf(path, "--type") + VK_TEXT("\r\nCtrl+F12：") +
+                             commandLineOf(path, "--toggle"),
+                         MessageIcon::Information);
+    context.settings.write("hotkey", CommandHintKey, "1");
 }
 
 } // namespace
@@ -45,6 +63,23 @@ std::string mainWindowCaption(const std::string& siteHost)
 {
     return VK_TEXT("Velkora Ver ") + std::string(RunningVersion) + VK_TEXT(" 2011年正月版 [永久免费使用] ") +
            siteHost;
+}
+
+std::string commandLineOf(const std::string& programPath, std::string_view option)
+{
+    const bool plain = !programPath.empty() && programPath.find_first_not_of(
+                                                   "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._+-") ==
+                                                   std::string::npos;
+    std::string line;
+    if (plain) {
+        line = programPath;
+    } else {
+        line = "'";
+        for (char c : programPath)
+            line += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        line += "'";
+    }
+    return line + " " + std::string(option);
 }
 
 StartupResult runStartupSequence(StartupContext& context)
@@ -88,7 +123,7 @@ StartupResult runStartupSequence(StartupContext& context)
     context.cardList.fillCardList();
     context.queryPanel.showNoCard();
     context.tray.addTrayIcon(VK_TEXT("Velkora托盘信息"));
-    bindHotKeys(context.hotKeys, context.messages);
+    bindHotKeys(context);
 
     // Remembered options, each read afresh from the settings file, in this order.
     context.typingOptions.restoreSpeed();

@@ -74,11 +74,22 @@ struct StartupContext {
     // Why the run directory cannot hold the card database (it belongs to another user, say); the
     // start then ends as when the database cannot be opened, with this as the reason. Empty: it can.
     std::string runDirProblem = {};
+    // The running program's full path (file-system bytes), for the commands that the desktop's
+    // keyboard settings can run in place of hot keys the desktop does not bind.
+    std::string programPath = {};
 };
 
 enum class StartupResult { ShowWindow, ExitProcess };
 
 inline constexpr std::string_view RunningVersion = "2.5";
+
+// Where the desktop binds no hot key for the program, the user is told once how to bind the two
+// commands instead; this key of section "hotkey" remembers that it was said ("1").
+inline constexpr std::string_view CommandHintKey = "commandhint";
+
+// A command line that runs `programPath` with `option`, as a desktop's keyboard settings take it:
+// the path in single quotes when it holds anything but letters, digits and / . _ + -.
+std::string commandLineOf(const std::string& programPath, std::string_view option);
 inline constexpr int MainWindowWidth = 485;
 
 std::string mainWindowCaption(const std::string& siteHost);

@@ -121,26 +121,26 @@ void PortalHotKeys::offer(std::uint32_t modifiers, std::uint32_t virtualKey, con
     wanted_.push_back({id, *trigger, description});
 }
 
-bool PortalHotKeys::registerHotKey(int id, std::uint32_t modifiers, std::uint32_t virtualKey)
+KeyBinding PortalHotKeys::registerHotKey(int id, std::uint32_t modifiers, std::uint32_t virtualKey)
 {
     const std::optional<QString> trigger = portalTrigger(modifiers, virtualKey);
     if (!trigger)
-        return false;
+        return KeyBinding::Refused;
     const QString shortcut = portalShortcutId(*trigger);
     if (registered_.count(shortcut))
-        return false; // a combination serves one hot key
+        return KeyBinding::Refused; // a combination serves one hot key
     offer(modifiers, virtualKey, *trigger);
     if (!available())
-        return false;
+        return KeyBinding::LeftToDesktop;
     // A combination that the current session was not asked for needs a new session asking for all.
     if (session_.isEmpty() || !asked_.count(shortcut)) {
         if (!bindAll())
-            return false;
+            return KeyBinding::LeftToDesktop;
     }
     if (!triggered_.count(shortcut))
-        return false;
+        return KeyBinding::LeftToDesktop;
     registered_[shortcut] = id;
-    return true;
+    return KeyBinding::Bound;
 }
 
 bool PortalHotKeys::bindAll()

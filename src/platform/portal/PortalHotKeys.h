@@ -3,7 +3,7 @@
 // program may grab keys itself. Each hot key becomes a shortcut of one portal session with its key
 // combination as the preferred trigger; the desktop may bind it to that key, let the user pick
 // another, or leave it without one. A hot key counts as registered only when the desktop bound it
-// to a key: one that no key triggers is refused, as a key held by another program is on X11.
+// to a key: one that no key triggers is left to the desktop's own keyboard settings.
 //
 // All hot keys of a session are bound in one request (desktops ask the user about them together,
 // and some accept only one request per session), so the combinations that the program will ask
@@ -46,7 +46,10 @@ public:
     // Receives the identifier of a pressed hot key (HotKeyTyping::dispatchHotKey).
     void setDispatcher(std::function<bool(int)> dispatch) { dispatch_ = std::move(dispatch); }
 
-    bool registerHotKey(int id, std::uint32_t modifiers, std::uint32_t virtualKey) override;
+    // Bound when the desktop bound the combination to a key; LeftToDesktop when it bound none (or
+    // has no such portal); Refused for a combination that the portal cannot name or that serves
+    // another hot key already.
+    KeyBinding registerHotKey(int id, std::uint32_t modifiers, std::uint32_t virtualKey) override;
 
     // Whether a pressed hot key has not been let go yet: the portal says when with its Deactivated
     // signal, the only word on the keyboard that a Wayland program gets while another has the focus.

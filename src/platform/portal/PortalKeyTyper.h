@@ -31,6 +31,7 @@ public:
     ~PortalKeyTyper() override; // closes the session
 
     bool keysDown() override;
+    bool canType() override { return ready(); }
     void typeText(const std::string& gbText) override; // GB18030
 
     // Opens the session, asking the user's consent once a run; true when a keyboard is granted.

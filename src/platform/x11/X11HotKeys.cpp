@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QSocketNotifier>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <X11/XKBlib.h>
@@ -82,7 +83,7 @@ bool x11KeyFromWin32(Display* display, std::uint32_t modifiers, std::uint32_t vi
     return true;
 }
 
-X11HotKeys::X11HotKeys(Display* display) : display_(display)
+X11HotKeys::X11HotKeys(Display* display, bool ownConnection) : display_(display), ownConnection_(ownConnection)
 {
     if (display_) {
         root_ = DefaultRootWindow(display_);
@@ -98,9 +99,33 @@ X11HotKeys::X11HotKeys(Display* display) : display_(display)
             XkbFreeKeyboard(keyboard, XkbAllComponentsMask, True);
         }
     }
-    if (QCoreApplication* app = QCoreApplication::instance()) {
+    if (ownConnection_) {
+        ownEvents_ = std::make_unique<QSocketNotifier>(ConnectionNumber(display_), QSocketNotifier::Read);
+        QObject::connect(ownEvents_.get(), &QSocketNotifier::activated, [this] { readOwnEvents(); });
+    } else if (QCoreApplication* app = QCoreApplication::instance()) {
         app->installNativeEventFilter(this);
         filterInstalled_ = true;
+    }
+}
+
+std::unique_ptr<X11HotKeys> X11HotKeys::onOwnConnection(const std::string& displayName)
+{
+    Display* display = displayName.empty() ? nullptr : XOpenDisplay(displayName.c_str());
+    if (!display)
+        return nullptr;
+    return std::unique_ptr<X11HotKeys>(new X11HotKeys(display, true));
+}
+
+void X11HotKeys::readOwnEvents()
+{
+    // Xlib may already hold events it read while waiting for a reply: all of them are taken.
+    while (XPending(display_) > 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.type == KeyPress)
+            keyPressed(event.xkey.window, event.xkey.keycode, event.xkey.state, event.xkey.time);
+        else if (event.type == KeyRelease)
+            keyReleased(event.xkey.window, event.xkey.keycode, event.xkey.time);
     }
 }
 
@@ -113,26 +138,32 @@ X11HotKeys::~X11HotKeys()
             ungrabAll(grab.keycode, grab.modifiers);
         XFlush(display_);
     }
+    if (ownConnection_) {
+        ownEvents_.reset();
+        XCloseDisplay(display_);
+    }
 }
 
-bool X11HotKeys::registerHotKey(int id, std::uint32_t modifiers, std::uint32_t virtualKey)
+KeyBinding X11HotKeys::registerHotKey(int id, std::uint32_t modifiers, std::uint32_t virtualKey)
 {
     if (!display_)
-        return false;
+        return KeyBinding::Refused;
     X11KeyCombination combination;
     if (!x11KeyFromWin32(display_, modifiers, virtualKey, combination))
-        return false;
+        return KeyBinding::Refused;
     const unsigned int keycode = XKeysymToKeycode(display_, combination.keysym);
     if (keycode == 0)
-        return false;
+        return KeyBinding::Refused;
     for (const Grab& grab : grabs_) {
         if (grab.keycode == keycode && grab.modifiers == combination.modifiers)
-            return false; // already one of ours: a combination serves one hot key
+            return KeyBinding::Refused; // already one of ours: a combination serves one hot key
     }
     if (!grabAll(keycode, combination.modifiers))
-        return false;
+        return KeyBinding::Refused;
     grabs_.push_back({id, keycode, combination.modifiers});
-    return true;
+    if (ownConnection_)
+        readOwnEvents(); // what arrived during the grab's round trips
+    return KeyBinding::Bound;
 }
 
 bool X11HotKeys::grabAll(unsigned int keycode, unsigned int modifiers)

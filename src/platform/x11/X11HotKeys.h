@@ -12,12 +12,14 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "mainwindow/HotKeyTyping.h"
 
 typedef struct _XDisplay Display;
+class QSocketNotifier;
 
 namespace velkora {
 
@@ -40,15 +42,21 @@ class X11HotKeys final : public HotKeyRegistrar, public QAbstractNativeEventFilt
 public:
     // `display` is the connection whose events Qt reads (qtX11Display()); nullptr refuses every
     // registration. With a running Qt application the filter installs itself.
-    explicit X11HotKeys(Display* display);
+    explicit X11HotKeys(Display* display) : X11HotKeys(display, false) {}
     ~X11HotKeys() override; // releases the grabs
+    // Hot keys on a connection of their own to `displayName`, for when Qt does not run on that X
+    // server (Qt on Wayland, Xwayland beside it): the connection's events are read through the
+    // event loop as they come. nullptr when the display cannot be reached.
+    static std::unique_ptr<X11HotKeys> onOwnConnection(const std::string& displayName);
     X11HotKeys(const X11HotKeys&) = delete;
     X11HotKeys& operator=(const X11HotKeys&) = delete;
 
     // Receives the identifier of a pressed hot key; returns whether it was one (HotKeyTyping::dispatchHotKey).
     void setDispatcher(std::function<bool(int)> dispatch) { dispatch_ = std::move(dispatch); }
 
-    bool registerHotKey(int id, std::uint32_t modifiers, std::uint32_t virtualKey) override;
+    // Bound, or Refused: another client holds the combination (BadAccess), or there is no display
+    // or no such key.
+    KeyBinding registerHotKey(int id, std::uint32_t modifiers, std::uint32_t virtualKey) override;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
@@ -72,6 +80,8 @@ private:
         unsigned long releasedAt = 0; // the last release
     };
 
+    X11HotKeys(Display* display, bool ownConnection);
+    void readOwnEvents();
     bool isRepeat(const KeyState& key, unsigned long time) const;
     bool grabAll(unsigned int keycode, unsigned int modifiers);
     void ungrabAll(unsigned int keycode, unsigned int modifiers);
@@ -87,6 +97,8 @@ private:
     bool detectableRepeat_ = false;         // repeats come without releases
     std::function<bool(int)> dispatch_;
     bool filterInstalled_ = false;
+    bool ownConnection_ = false;
+    std::unique_ptr<QSocketNotifier> ownEvents_;
 };
 
 } // namespace velkora

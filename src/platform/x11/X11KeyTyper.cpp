@@ -34,22 +34,6 @@ bool anyKeyDown(Display* display)
     return std::any_of(std::begin(keys), std::end(keys), [](char byte) { return byte != 0; });
 }
 
-// UTF-8 (as gbToUtf8 makes it) to code points.
-std::u32string codePoints(const std::string& utf8)
-{
-    std::u32string out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-        for (std::size_t k = 1; k < length && i + k < utf8.size(); ++k)
-            c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        out += c;
-        i += length;
-    }
-    return out;
-}
-
 // The keysym of a character (the same for every back end); control characters have none.
 KeySym keysymOf(char32_t c)
 {
@@ -538,7 +522,7 @@ void X11KeyTyper::typeText(const std::string& gbText)
     if (!xdo_)
         return;
 
-    const std::u32string text = codePoints(gbToUtf8(gbText));
+    const std::u32string text = codePointsOfUtf8(gbToUtf8(gbText));
     const bool inputMethod = inputMethodRunning(display_);
     if (inputMethod && std::any_of(text.begin(), text.end(), [](char32_t c) {
             return inputMethodTakes(c) && !std::isalnum(static_cast<int>(c));

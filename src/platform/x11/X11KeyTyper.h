@@ -61,6 +61,7 @@ public:
     bool available();
 
     bool keysDown() override;
+    bool canType() override { return available(); }
     void typeText(const std::string& gbText) override;
 
     // Gives back every spare keycode bound by this typer now. Safe to call at any time, also from

@@ -21,7 +21,7 @@
 #include "mainwindow/HotKeyTyping.h"
 #include "mainwindow/QueryPanel.h"
 #include "mainwindow/TypingOptions.h"
-#include "platform/portal/InputBackEnd.h"
+#include "platform/portal/InputSession.h"
 #include "platform/portal/PortalConnection.h"
 #include "platform/portal/PortalHotKeys.h"
 #include "platform/portal/PortalKeyTyper.h"
@@ -130,8 +130,8 @@ TEST_F(PortalTest, OfferedHotKeysAreBoundInOneRequestAndTheirPressesDispatched)
     const auto hotKeysOwner = recordingHotKeys();
     PortalHotKeys& hotKeys = *hotKeysOwner;
 
-    EXPECT_TRUE(hotKeys.registerHotKey(1, HotKeyModControl, HotKeyKeyF12));
-    EXPECT_TRUE(hotKeys.registerHotKey(2, HotKeyModAlt, HotKeyKeyP));
+    EXPECT_EQ(hotKeys.registerHotKey(1, HotKeyModControl, HotKeyKeyF12), KeyBinding::Bound);
+    EXPECT_EQ(hotKeys.registerHotKey(2, HotKeyModAlt, HotKeyKeyP), KeyBinding::Bound);
 
     // The program names itself first; the second registration costs no call.
     EXPECT_EQ(mock->methods(), (std::vector<std::string>{"Register", "Get", "GlobalShortcuts.CreateSession", "BindShortcuts"}));
@@ -168,19 +168,22 @@ void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 class HotKeyRefusals : public PortalTest, public ::testing::WithParamInterface<RefusalCase> {};
 
-TEST_P(HotKeyRefusals, AHotKeyWithoutAKeyIsRefusedAndTheOtherStillWorks)
+TEST_P(HotKeyRefusals, AHotKeyWithoutAKeyIsLeftToTheDesktopAndTheOtherStillWorks)
 {
     const RefusalCase& c = GetParam();
     startPortal(c.flags);
     const auto hotKeysOwner = recordingHotKeys();
     PortalHotKeys& hotKeys = *hotKeysOwner;
 
-    // Identifiers as the hot-key table hands them out: a refused hot key takes none.
-    int next = 1;
-    const bool f12 = hotKeys.registerHotKey(next, HotKeyModControl, HotKeyKeyF12);
-    next += f12 ? 1 : 0;
-    const int pId = next;
-    const bool p = hotKeys.registerHotKey(pId, HotKeyModAlt, HotKeyKeyP);
+    // Identifiers as the hot-key table hands them out: a key left to the desktop takes one too.
+    const KeyBinding f12Binding = hotKeys.registerHotKey(1, HotKeyModControl, HotKeyKeyF12);
+    const int pId = 2;
+    const KeyBinding pBinding = hotKeys.registerHotKey(pId, HotKeyModAlt, HotKeyKeyP);
+    // A desktop that binds nothing is no conflict with another program.
+    EXPECT_NE(f12Binding, KeyBinding::Refused);
+    EXPECT_NE(pBinding, KeyBinding::Refused);
+    const bool f12 = f12Binding == KeyBinding::Bound;
+    const bool p = pBinding == KeyBinding::Bound;
     EXPECT_EQ(f12, c.f12Registered);
     EXPECT_EQ(p, c.pRegistered);
     const auto methods = mock->methods();
@@ -206,8 +209,8 @@ TEST_F(PortalTest, ACombinationNotOfferedIsBoundInAFreshSessionWithTheOthers)
     startPortal();
     const auto hotKeysOwner = recordingHotKeys(false);
     PortalHotKeys& hotKeys = *hotKeysOwner;
-    ASSERT_TRUE(hotKeys.registerHotKey(1, HotKeyModAlt, HotKeyKeyP));
-    ASSERT_TRUE(hotKeys.registerHotKey(2, HotKeyModControl | HotKeyModShift, 0x39)); // Ctrl+Shift+9
+    ASSERT_EQ(hotKeys.registerHotKey(1, HotKeyModAlt, HotKeyKeyP), KeyBinding::Bound);
+    ASSERT_EQ(hotKeys.registerHotKey(2, HotKeyModControl | HotKeyModShift, 0x39), KeyBinding::Bound); // Ctrl+Shift+9
 
     const auto binds = mock->argsOf(QStringLiteral("BindShortcuts"));
     ASSERT_EQ(binds.size(), 2u);
@@ -404,7 +407,7 @@ TEST_F(PortalTest, ALT_P_TypesOnlyOnceTheHotKeyIsLetGo)
     StayingWindow window;
     HotKeyTyping typing(hotKeys, typer, pump, window, card, options);
     hotKeys.setDispatcher([&typing](int id) { return typing.dispatchHotKey(id); });
-    ASSERT_TRUE(typing.bindHotKey(HotKeyModAlt, HotKeyKeyP, [&typing] { typing.typeResult(); }));
+    ASSERT_EQ(typing.bindHotKey(HotKeyModAlt, HotKeyKeyP, [&typing] { typing.typeResult(); }), KeyBinding::Bound);
 
     // Let go 300 ms after the press: a typing that did not wait would type before.
     control(QStringLiteral("Press"), {QStringLiteral("alt-p"), 300u});
@@ -420,28 +423,28 @@ TEST_F(PortalTest, ALT_P_TypesOnlyOnceTheHotKeyIsLetGo)
     EXPECT_EQ(card.nextValue, 1);
 }
 
-// ---- choosing the back end
+// ---- the kind of session
 
-TEST(InputBackEndChoice, PortalsServeEveryWaylandSessionAndX11TheRest)
+TEST(InputSessionKind, EveryWaylandSessionIsOneWhereverQtRuns)
 {
     const struct {
         const char* platform;
         const char* waylandDisplay;
         const char* sessionType;
-        InputBackEnd expected;
+        InputSession expected;
     } cases[] = {
-        {"wayland", "wayland-0", "wayland", InputBackEnd::Portal},
-        {"wayland-egl", nullptr, nullptr, InputBackEnd::Portal},
-        {"xcb", "wayland-0", "wayland", InputBackEnd::Portal}, // Xwayland
-        {"xcb", nullptr, "wayland", InputBackEnd::Portal},
-        {"xcb", "wayland-1", nullptr, InputBackEnd::Portal},
-        {"xcb", nullptr, "x11", InputBackEnd::X11},
-        {"xcb", "", "tty", InputBackEnd::X11},
-        {"xcb", nullptr, nullptr, InputBackEnd::X11},
-        {"offscreen", "wayland-0", "wayland", InputBackEnd::X11},
+        {"wayland", "wayland-0", "wayland", InputSession::Wayland},
+        {"wayland-egl", nullptr, nullptr, InputSession::Wayland},
+        {"xcb", "wayland-0", "wayland", InputSession::Wayland}, // Xwayland
+        {"xcb", nullptr, "wayland", InputSession::Wayland},
+        {"xcb", "wayland-1", nullptr, InputSession::Wayland},
+        {"xcb", nullptr, "x11", InputSession::X11},
+        {"xcb", "", "tty", InputSession::X11},
+        {"xcb", nullptr, nullptr, InputSession::X11},
+        {"offscreen", "wayland-0", "wayland", InputSession::X11},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(chooseInputBackEnd(c.platform, c.waylandDisplay, c.sessionType), c.expected)
+        EXPECT_EQ(inputSessionOf(c.platform, c.waylandDisplay, c.sessionType), c.expected)
             << c.platform << " " << (c.waylandDisplay ? c.waylandDisplay : "-") << " " << (c.sessionType ? c.sessionType : "-");
 }
 

@@ -197,7 +197,7 @@ bool capsLocked(Display* display)
 TEST(X11HotKeys, WithoutAnX11DisplayEveryKeyIsRefused)
 {
     X11HotKeys keys(nullptr);
-    EXPECT_FALSE(keys.registerHotKey(1, HotKeyModAlt, 0x50));
+    EXPECT_EQ(keys.registerHotKey(1, HotKeyModAlt, 0x50), KeyBinding::Refused);
     X11KeyTyper typer("");
     EXPECT_FALSE(typer.available());
     typer.typeText("12"); // nothing, no crash
@@ -237,9 +237,9 @@ TEST(X11HotKeys, APressedHotKeyReachesItsIdentifierWhateverTheLocks)
     X11HotKeys keys(display);
     std::vector<int> fired;
     keys.setDispatcher([&](int id) { fired.push_back(id); return true; });
-    ASSERT_TRUE(keys.registerHotKey(1, HotKeyModControl, 0x7B));
-    ASSERT_TRUE(keys.registerHotKey(2, HotKeyModAlt, 0x50));
-    EXPECT_FALSE(keys.registerHotKey(3, HotKeyModAlt, 0x50)) << "one combination, one hot key";
+    ASSERT_EQ(keys.registerHotKey(1, HotKeyModControl, 0x7B), KeyBinding::Bound);
+    ASSERT_EQ(keys.registerHotKey(2, HotKeyModAlt, 0x50), KeyBinding::Bound);
+    EXPECT_EQ(keys.registerHotKey(3, HotKeyModAlt, 0x50), KeyBinding::Refused) << "one combination, one hot key";
 
     const struct {
         std::vector<std::string> locks; // toggled on before the press, and off again afterwards
@@ -280,8 +280,8 @@ TEST(X11HotKeys, AKeyHeldByAnotherClientIsRefusedAndTheNextKeyTakesItsIdentifier
     X11HotKeys keys(qtX11Display());
     std::vector<int> fired;
     keys.setDispatcher([&](int id) { fired.push_back(id); return true; });
-    EXPECT_FALSE(keys.registerHotKey(1, HotKeyModControl, 0x7B));
-    ASSERT_TRUE(keys.registerHotKey(1, HotKeyModAlt, 0x50));
+    EXPECT_EQ(keys.registerHotKey(1, HotKeyModControl, 0x7B), KeyBinding::Refused);
+    ASSERT_EQ(keys.registerHotKey(1, HotKeyModAlt, 0x50), KeyBinding::Bound);
     press("alt+p");
     processUntil([&] { return !fired.empty(); });
     EXPECT_EQ(fired, std::vector<int>{1});
@@ -292,13 +292,35 @@ TEST(X11HotKeys, AKeyHeldByAnotherClientIsRefusedAndTheNextKeyTakesItsIdentifier
     EXPECT_TRUE(fired.empty()) << "Ctrl+F12 belongs to the other client";
 }
 
+// Qt on Wayland with Xwayland beside it: the grabs live on a connection of their own, whose
+// events the event loop reads.
+TEST(X11HotKeys, OnAConnectionOfTheirOwn)
+{
+    EXPECT_EQ(X11HotKeys::onOwnConnection(""), nullptr);
+    EXPECT_EQ(X11HotKeys::onOwnConnection(":9999"), nullptr) << "no such display";
+
+    OtherClient other;
+    ASSERT_TRUE(other.grab(XK_F12, ControlMask));
+    const std::unique_ptr<X11HotKeys> keys = X11HotKeys::onOwnConnection(x11DisplayName(qtX11Display()));
+    ASSERT_NE(keys, nullptr);
+    std::vector<int> fired;
+    keys->setDispatcher([&](int id) { fired.push_back(id); return true; });
+    EXPECT_EQ(keys->registerHotKey(1, HotKeyModControl, 0x7B), KeyBinding::Refused) << "held by another client";
+    ASSERT_EQ(keys->registerHotKey(1, HotKeyModAlt, 0x50), KeyBinding::Bound);
+    for (int presses = 1; presses <= 2; ++presses) {
+        press("alt+p");
+        processUntil([&] { return static_cast<int>(fired.size()) == presses; });
+        EXPECT_EQ(fired, std::vector<int>(static_cast<std::size_t>(presses), 1));
+    }
+}
+
 TEST(X11HotKeys, ARefusedLockVariantLeavesNoGrabBehind)
 {
     OtherClient holder;
     ASSERT_TRUE(holder.grab(XK_F11, ControlMask | Mod2Mask)); // only the Num Lock variant
 
     X11HotKeys keys(qtX11Display());
-    EXPECT_FALSE(keys.registerHotKey(1, HotKeyModControl, 0x7A));
+    EXPECT_EQ(keys.registerHotKey(1, HotKeyModControl, 0x7A), KeyBinding::Refused);
 
     OtherClient third;
     EXPECT_TRUE(third.grab(XK_F11, ControlMask)) << "our plain grab was released again";

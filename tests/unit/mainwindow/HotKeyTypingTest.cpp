@@ -30,8 +30,10 @@ public:
             --heldPolls;
         return true;
     }
+    bool canType() override { return typable; }
     void typeText(const std::string& gbText) override { log_.push_back(u8(gbText)); }
     int heldPolls = 0; // how many more times keysDown() answers true; negative: keys never let go
+    bool typable = true;
 
 private:
     Log& log_;
@@ -61,12 +63,15 @@ private:
 
 class FakeRegistrar : public HotKeyRegistrar {
 public:
-    bool registerHotKey(int id, std::uint32_t modifiers, std::uint32_t virtualKey) override
+    KeyBinding registerHotKey(int id, std::uint32_t modifiers, std::uint32_t virtualKey) override
     {
         asked.push_back({id, {modifiers, virtualKey}});
-        return !heldElsewhere.count({modifiers, virtualKey});
+        if (heldElsewhere.count({modifiers, virtualKey}))
+            return KeyBinding::Refused;
+        return leftToDesktop.count({modifiers, virtualKey}) ? KeyBinding::LeftToDesktop : KeyBinding::Bound;
     }
     std::set<std::pair<std::uint32_t, std::uint32_t>> heldElsewhere;
+    std::set<std::pair<std::uint32_t, std::uint32_t>> leftToDesktop;
     std::vector<std::pair<int, std::pair<std::uint32_t, std::uint32_t>>> asked;
 };
 
@@ -292,34 +297,63 @@ TEST_F(HotKeyTypingTest, AnswersGoneWhileWaitingForTheKeysTypeNothing)
     EXPECT_EQ(card.nextValue, 0);
 }
 
+// With nothing to type with (consent refused, no display), no answer counts as typed: once the
+// typer can type again, the press types the answer that was next before.
+TEST_F(HotKeyTypingTest, AnAnswerThatCannotGoOutStaysTheNextOne)
+{
+    for (bool full : {false, true}) {
+        SCOPED_TRACE(full ? "full input" : "single");
+        setAnswers(ThreeAnswers, 3);
+        if (full)
+            fullMode(0);
+        else
+            singleMode();
+        typer.typable = true;
+        typing.typeResult();
+        const int next = card.nextValue;
+        typer.typable = false;
+        EXPECT_EQ(pressAltP(), Log{});
+        EXPECT_EQ(card.nextValue, next);
+        typer.typable = true;
+        singleMode();
+        EXPECT_EQ(pressAltP(), Log{full ? "12" : "34"});
+    }
+}
+
 TEST_F(HotKeyTypingTest, RegistrationNumbersTheKeysThatWereTakenAndDispatchesById)
 {
     registrar.heldElsewhere.insert({HotKeyModControl, 0x7B});
-    int toggled = 0, typed = 0;
-    EXPECT_FALSE(typing.bindHotKey(HotKeyModControl, 0x7B, [&] { ++toggled; }));
+    registrar.leftToDesktop.insert({HotKeyModAlt, 0x51});
+    int toggled = 0, typed = 0, left = 0;
+    EXPECT_EQ(typing.bindHotKey(HotKeyModControl, 0x7B, [&] { ++toggled; }), KeyBinding::Refused);
     EXPECT_EQ(typing.hotKeyCount(), 0u);
-    EXPECT_TRUE(typing.bindHotKey(HotKeyModAlt, 0x50, [&] { ++typed; }));
-    EXPECT_TRUE(typing.bindHotKey(HotKeyModControl | HotKeyModShift, 0x7B, [&] { ++toggled; }));
+    EXPECT_EQ(typing.bindHotKey(HotKeyModAlt, 0x50, [&] { ++typed; }), KeyBinding::Bound);
+    EXPECT_EQ(typing.bindHotKey(HotKeyModControl | HotKeyModShift, 0x7B, [&] { ++toggled; }), KeyBinding::Bound);
+    // Left to the desktop, it may still fire from some windows: it keeps its row and identifier.
+    EXPECT_EQ(typing.bindHotKey(HotKeyModAlt, 0x51, [&] { ++left; }), KeyBinding::LeftToDesktop);
+    EXPECT_EQ(typing.hotKeyCount(), 3u);
 
     using Asked = std::pair<int, std::pair<std::uint32_t, std::uint32_t>>;
-    EXPECT_EQ(registrar.asked, (std::vector<Asked>{{1, {2, 0x7B}}, {1, {1, 0x50}}, {2, {6, 0x7B}}}))
+    EXPECT_EQ(registrar.asked, (std::vector<Asked>{{1, {2, 0x7B}}, {1, {1, 0x50}}, {2, {6, 0x7B}}, {3, {1, 0x51}}}))
         << "the refused key's identifier goes to the next key";
 
-    for (int id : {0, 3, -1, 1000})
+    for (int id : {0, 4, -1, 1000})
         EXPECT_FALSE(typing.dispatchHotKey(id)) << id;
-    EXPECT_EQ(typed + toggled, 0);
+    EXPECT_EQ(typed + toggled + left, 0);
     EXPECT_TRUE(typing.dispatchHotKey(1));
     EXPECT_EQ(typed, 1);
     EXPECT_TRUE(typing.dispatchHotKey(2));
     EXPECT_EQ(toggled, 1);
+    EXPECT_TRUE(typing.dispatchHotKey(3));
+    EXPECT_EQ(left, 1);
 }
 
 TEST_F(HotKeyTypingTest, TheStartupKeysReachToggleAndTyping)
 {
     singleMode();
     HotKeys& keys = typing;
-    ASSERT_TRUE(keys.bindHotKey(HotKeyModControl, 0x7B, [&] { keys.toggleMainWindow(); }));
-    ASSERT_TRUE(keys.bindHotKey(HotKeyModAlt, 0x50, [&] { keys.typeResult(); }));
+    ASSERT_EQ(keys.bindHotKey(HotKeyModControl, 0x7B, [&] { keys.toggleMainWindow(); }), KeyBinding::Bound);
+    ASSERT_EQ(keys.bindHotKey(HotKeyModAlt, 0x50, [&] { keys.typeResult(); }), KeyBinding::Bound);
 
     typing.dispatchHotKey(1);
     EXPECT_FALSE(window.visible);

@@ -252,16 +252,17 @@ struct FakeTray : TrayIcon {
 
 struct FakeHotKeys : HotKeys {
     explicit FakeHotKeys(CallLog& l) : log(l) {}
-    bool bindHotKey(std::uint32_t modifiers, std::uint32_t virtualKey, std::function<void()> callback) override
+    KeyBinding bindHotKey(std::uint32_t modifiers, std::uint32_t virtualKey, std::function<void()> callback) override
     {
         log.add("hotkey " + std::to_string(modifiers) + " " + std::to_string(virtualKey));
         callbacks[virtualKey] = std::move(callback);
-        return !refused.contains(virtualKey);
+        const auto it = bindings.find(virtualKey);
+        return it == bindings.end() ? KeyBinding::Bound : it->second;
     }
     void toggleMainWindow() override { log.add("toggleMainWindow"); }
     void typeResult() override { log.add("typeResult"); }
     CallLog& log;
-    std::map<std::uint32_t, bool> refused;
+    std::map<std::uint32_t, KeyBinding> bindings; // Bound unless named here
     std::map<std::uint32_t, std::function<void()>> callbacks;
 };
 
@@ -500,11 +501,14 @@ TEST_F(StartupFixture, UnopenableDatabaseIsNeitherReplacedNorCreated)
     EXPECT_EQ(log.entries().back(), "message 数据库加载失败！ | 信息： | error");
 }
 
-// A refused hot key warns and start-up goes on; Ctrl+F12 is always bound (and warned) first.
+// A refused hot key warns and start-up goes on; Ctrl+F12 is always bound (and warned) first. A key
+// that the desktop leaves to its keyboard settings is no conflict: one information box tells how
+// to bind the commands, at the first start that finds it so, and the settings remember that.
 struct HotKeyCase {
     const char* name;
-    bool ctrlF12Refused;
-    bool altPRefused;
+    KeyBinding ctrlF12;
+    KeyBinding altP;
+    const char* hintBefore; // [hotkey] commandhint before the start; nullptr: not in the file
     std::vector<std::string> between; // log entries from Ctrl+F12 up to the options
 };
 
@@ -515,14 +519,19 @@ class StartupHotKeys : public StartupFixture, public ::testing::WithParamInterfa
 const std::string CtrlF12Refused = "message 热键Ctrl+F12注册失败！ | 热键冲突，被其他程序占用！ | error";
 const std::string AltPRefused =
     "message 热键ALT+P注册失败，无法使用热键输入坐标功能！ | 热键冲突，被其他程序占用！ | error";
+const std::string CommandHint = "message 本桌面不为程序登记热键。请在桌面的键盘设置中添加快捷键：\r\n"
+                                "ALT+P：/usr/bin/velkora --type\r\nCtrl+F12：/usr/bin/velkora --toggle | 信息： | other icon";
+const std::string ReadHint = "read hotkey/commandhint";
+const std::string HintSaid = "settings.write hotkey/commandhint";
 
-TEST_P(StartupHotKeys, RefusalsAreReportedInTurnAndStartUpGoesOn)
+TEST_P(StartupHotKeys, OnlyAConflictIsReportedAsOneAndStartUpGoesOn)
 {
     const HotKeyCase& c = GetParam();
-    if (c.ctrlF12Refused)
-        hotKeys.refused[0x7B] = true;
-    if (c.altPRefused)
-        hotKeys.refused[0x50] = true;
+    hotKeys.bindings[0x7B] = c.ctrlF12;
+    hotKeys.bindings[0x50] = c.altP;
+    if (c.hintBefore)
+        settings.values["hotkey/commandhint"] = c.hintBefore;
+    context.programPath = "/usr/bin/velkora";
     EXPECT_EQ(run(), StartupResult::ShowWindow);
 
     const auto& entries = log.entries();
@@ -533,13 +542,40 @@ TEST_P(StartupHotKeys, RefusalsAreReportedInTurnAndStartUpGoesOn)
     EXPECT_EQ(entries.back(), "survey");
 }
 
+constexpr KeyBinding Bound = KeyBinding::Bound;
+constexpr KeyBinding Refused = KeyBinding::Refused;
+constexpr KeyBinding Left = KeyBinding::LeftToDesktop;
+
 INSTANTIATE_TEST_SUITE_P(
     Refusals, StartupHotKeys,
-    ::testing::Values(HotKeyCase{"BothBound", false, false, {"hotkey 2 123", "hotkey 1 80"}},
-                      HotKeyCase{"CtrlF12Taken", true, false, {"hotkey 2 123", CtrlF12Refused, "hotkey 1 80"}},
-                      HotKeyCase{"AltPTaken", false, true, {"hotkey 2 123", "hotkey 1 80", AltPRefused}},
-                      HotKeyCase{"BothTaken", true, true, {"hotkey 2 123", CtrlF12Refused, "hotkey 1 80", AltPRefused}}),
+    ::testing::Values(
+        HotKeyCase{"BothBound", Bound, Bound, nullptr, {"hotkey 2 123", "hotkey 1 80"}},
+        HotKeyCase{"CtrlF12Taken", Refused, Bound, nullptr, {"hotkey 2 123", CtrlF12Refused, "hotkey 1 80"}},
+        HotKeyCase{"AltPTaken", Bound, Refused, nullptr, {"hotkey 2 123", "hotkey 1 80", AltPRefused}},
+        HotKeyCase{"BothTaken", Refused, Refused, nullptr, {"hotkey 2 123", CtrlF12Refused, "hotkey 1 80", AltPRefused}},
+        HotKeyCase{"BothLeftFirstTime", Left, Left, nullptr, {"hotkey 2 123", "hotkey 1 80", ReadHint, CommandHint, HintSaid}},
+        HotKeyCase{"BothLeftAlreadySaid", Left, Left, "1", {"hotkey 2 123", "hotkey 1 80", ReadHint}},
+        HotKeyCase{"OnlyOneIsSaid", Left, Left, "yes", {"hotkey 2 123", "hotkey 1 80", ReadHint, CommandHint, HintSaid}},
+        HotKeyCase{"AltPLeft", Bound, Left, nullptr, {"hotkey 2 123", "hotkey 1 80", ReadHint, CommandHint, HintSaid}},
+        HotKeyCase{"TakenAndLeft", Left, Refused, nullptr,
+                   {"hotkey 2 123", "hotkey 1 80", AltPRefused, ReadHint, CommandHint, HintSaid}},
+        HotKeyCase{"TakenWhileHintSaid", Refused, Left, "1", {"hotkey 2 123", CtrlF12Refused, "hotkey 1 80", ReadHint}}),
     caseName<HotKeyCase>);
+
+TEST(CommandLineOf, QuotesWhatAShellWouldSplit)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"/usr/bin/velkora", "/usr/bin/velkora --type"},
+        {"/opt/velkora-2.5/bin/velkora_x+1", "/opt/velkora-2.5/bin/velkora_x+1 --type"},
+        {"/home/li si/velkora", "'/home/li si/velkora' --type"},
+        {"/home/it's/velkora", "'/home/it'\\''s/velkora' --type"},
+        {"/home/a$b/`x`/velkora", "'/home/a$b/`x`/velkora' --type"},
+        {VK_TEXT("/home/用户/velkora"), VK_TEXT("'/home/用户/velkora' --type")},
+        {"", "'' --type"},
+    };
+    for (const auto& [path, line] : cases)
+        EXPECT_EQ(commandLineOf(path, "--type"), line) << gbToUtf8(path);
+}
 
 TEST_F(StartupFixture, HotKeysRunTheirOwnCallbacks)
 {
