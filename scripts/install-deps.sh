@@ -24,6 +24,8 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev zlib1g-dev
   xvfb xauth xdotool x11-utils trayer imagemagick
+  # the Wayland test: sway headless (wlroots) with Xwayland, and grim for its screenshots
+  sway xwayland grim
   # the portal tests: a private session bus and a stand-in portal written in Python
   dbus-daemon dbus-bin python3 python3-dbus python3-gi
   # typing through a Chinese input method: fcitx5 and IBus with pinyin on a private session bus,

@@ -5,7 +5,8 @@
 # its windows carry the application id of its desktop entry, it asks the real portal for Ctrl+F12
 # and ALT+P, and when the portal binds neither (Debian 12's KDE back end binds no shortcut for a
 # program that runs outside a sandbox, whose application id the portal does not learn) start-up
-# shows the two messages and the main window follows. Windows are seen and closed through KWin's
+# shows one information box on how to bind the two commands, no conflict message, and the main
+# window follows. Windows are seen and closed through KWin's
 # scripting interface, since no input can be injected into KWin from outside.
 #
 # usage: kwin_portal.sh <velkora executable>   (exits 77 when the KDE stack is not installed)
@@ -72,16 +73,15 @@ program=$!
 pids+=("$program")
 
 conflict='热键冲突，被其他程序占用！'
-for hot_key in Ctrl+F12 ALT+P; do
-    wait_for 30 window_shown "^$conflict|" || fail "no message about $hot_key"
-    windows | grep -qx "$conflict|org.velkora.Velkora|org.velkora.Velkora" ||
-        fail "the message's window lacks the application id: $(windows)"
-    close_window "$conflict"
-    sleep 0.5
-done
-wait_for 30 window_shown '^Velkora Ver ' || fail "no main window after the messages: $(windows)"
+info='信息：'
+wait_for 30 window_shown "^$info|" || fail "no information box about binding the commands"
+windows | grep -qx "$info|org.velkora.Velkora|org.velkora.Velkora" ||
+    fail "the box's window lacks the application id: $(windows)"
+windows | grep -q "^$conflict|" && fail "a message blames another program"
+close_window "$info"
+wait_for 30 window_shown '^Velkora Ver ' || fail "no main window after the information box: $(windows)"
 windows | grep '^Velkora Ver ' | grep -q '|org.velkora.Velkora|org.velkora.Velkora$' || fail "the main window lacks the application id"
-windows | grep -q "^$conflict|" && fail "a third message appeared"
+windows | grep -q "^\($conflict\|$info\)|" && fail "another box appeared"
 
 echo "--- what the portal answered to BindShortcuts:"
 grep -A8 'member=Response' "$work/portal-calls.txt" | tail -n 9

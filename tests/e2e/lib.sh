@@ -15,10 +15,13 @@ e2e_cleanup() {
     rm -rf "$work"
 }
 
+# screen_grab FILE: a screenshot of the whole screen; a script on another display server replaces it.
+screen_grab() { import -window root "$1"; }
+
 # fail MESSAGE: reports, keeps a screenshot of the whole screen and the ends of the logs, ends.
 fail() {
     echo "FAIL: $*" >&2
-    import -window root "$work/failure.png" 2>/dev/null && cp "$work/failure.png" "${shot%.png}-failure.png" &&
+    screen_grab "$work/failure.png" 2>/dev/null && cp "$work/failure.png" "${shot%.png}-failure.png" &&
         echo "screen at the failure: ${shot%.png}-failure.png" >&2
     for log in "$work"/*.log; do
         [ -s "$log" ] && { echo "--- $log" >&2; tail -n 20 "$log" >&2; }

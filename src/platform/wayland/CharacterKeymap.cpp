@@ -10,46 +10,56 @@ CharacterKeymap CharacterKeymap::plain()
 {
     CharacterKeymap keymap;
     for (char32_t c = 0x20; c <= 0x7E; ++c)
-        keymap.add(c);
+        keymap.add(keysymOfCharacter(c));
     return keymap;
 }
 
-CharacterKeymap CharacterKeymap::with(const std::u32string& extra)
+CharacterKeymap CharacterKeymap::with(const std::u32string& extra, const std::vector<std::uint32_t>& keysyms)
 {
     CharacterKeymap keymap = plain();
-    for (char32_t c : extra) {
+    std::vector<std::uint32_t> wanted;
+    for (char32_t c : extra)
+        wanted.push_back(keysymOfCharacter(c));
+    wanted.insert(wanted.end(), keysyms.begin(), keysyms.end());
+    for (std::uint32_t keysym : wanted) {
         if (keymap.next_ > LastKeycode)
             break;
-        if (keysymOfCharacter(c) != 0 && !keymap.keys_.count(c))
-            keymap.add(c);
+        if (keysym != 0 && !keymap.keys_.count(keysym))
+            keymap.add(keysym);
     }
     return keymap;
 }
 
-void CharacterKeymap::add(char32_t c)
+void CharacterKeymap::add(std::uint32_t keysym)
 {
-    keys_[c] = next_++;
+    keys_[keysym] = next_++;
 }
 
 unsigned CharacterKeymap::keycodeOf(char32_t c) const
 {
-    const auto it = keys_.find(c);
+    const std::uint32_t keysym = keysymOfCharacter(c);
+    return keysym == 0 ? 0 : keycodeOfKeysym(keysym);
+}
+
+unsigned CharacterKeymap::keycodeOfKeysym(std::uint32_t keysym) const
+{
+    const auto it = keys_.find(keysym);
     return it == keys_.end() ? 0 : it->second;
 }
 
 std::string CharacterKeymap::text() const
 {
-    std::map<unsigned, char32_t> byKeycode;
-    for (const auto& [c, keycode] : keys_)
-        byKeycode[keycode] = c;
+    std::map<unsigned, std::uint32_t> byKeycode;
+    for (const auto& [keysym, keycode] : keys_)
+        byKeycode[keycode] = keysym;
 
     std::string keycodes;
     std::string symbols;
-    for (const auto& [keycode, c] : byKeycode) {
+    for (const auto& [keycode, keysym] : byKeycode) {
         const std::string key = "<K" + std::to_string(keycode) + ">";
         keycodes += "    " + key + " = " + std::to_string(keycode) + ";\n";
         char name[64] = {};
-        xkb_keysym_get_name(keysymOfCharacter(c), name, sizeof name);
+        xkb_keysym_get_name(keysym, name, sizeof name);
         symbols += "    key " + key + " { type = \"ONE_LEVEL\", symbols[Group1] = [ " + name + " ] };\n";
     }
     return "xkb_keymap {\n"

@@ -314,6 +314,7 @@ TEST_F(PortalTest, ARefusedConsentTypesNothingAndIsNotAskedAgainThisRun)
     EXPECT_EQ(std::count(methods.begin(), methods.end(), "Start"), 1);
     EXPECT_EQ(mock->argsOf(QStringLiteral("Close")).size(), 1u); // the refused session is let go
     EXPECT_FALSE(typer.ready());
+    EXPECT_FALSE(typer.canType()) << "an answer that cannot go out must not count as typed";
 }
 
 TEST_F(PortalTest, WithoutTheRemoteDesktopPortalNothingIsTypedOrAsked)

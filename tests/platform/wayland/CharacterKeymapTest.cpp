@@ -71,6 +71,13 @@ TEST(CharacterKeymap, ATextsOwnCharactersAreAddedOnceEach)
     EXPECT_EQ(keymap.keycodeOf(U'密'), CharacterKeymap::plain().keycodeOf(U'~') + 1) << "in order of appearance";
     EXPECT_EQ(CharacterKeymap::with(U"\t\x01").text(), CharacterKeymap::plain().text()) << "control characters have no key";
     EXPECT_FALSE(keymap == CharacterKeymap::plain());
+
+    // Keys that are no characters, for the tests' own keyboard.
+    const CharacterKeymap keys = CharacterKeymap::with(U"密", {XKB_KEY_Return, XKB_KEY_Down});
+    const Compiled compiled(keys.text());
+    ASSERT_TRUE(compiled.keymap);
+    for (xkb_keysym_t keysym : {XKB_KEY_Return, XKB_KEY_Down})
+        EXPECT_EQ(xkb_state_key_get_one_sym(compiled.state.get(), keys.keycodeOfKeysym(keysym)), keysym);
 }
 
 TEST(CharacterKeymap, AsManyAsTheKeycodesHold)

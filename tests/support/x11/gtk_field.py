@@ -1,6 +1,6 @@
 # A login field of a GTK 3 program, as the input method sees it: a focused Gtk.Entry that reports,
 # one line each on standard output,
-#   "ready <window id>"  once it has the keyboard focus,
+#   "ready <window id>"  once it has the keyboard focus (the X window id; 0 on Wayland),
 #   "text <text>"        its whole text after every change,
 #   "preedit <text>"     the input method's composition after every change (empty when none).
 import os
@@ -27,7 +27,8 @@ def main():
     def focused(*_):
         if not announced:
             announced.append(True)
-            say('ready', window.get_window().get_xid())
+            gdk_window = window.get_window()
+            say('ready', gdk_window.get_xid() if hasattr(gdk_window, 'get_xid') else 0)
         return False
 
     window.connect('focus-in-event', focused)
