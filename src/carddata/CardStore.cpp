@@ -1,6 +1,7 @@
 #include "carddata/CardStore.h"
 
 #include <functional>
+#include <iterator>
 #include <utility>
 
 #include "carddata/FieldCodec.h"
@@ -37,26 +38,6 @@ void readTested(std::unique_ptr<SqlResult> result, std::string_view testColumn, 
 std::string_view columnName(SearchColumn column)
 {
     return column == SearchColumn::Type ? "mb_type" : "mb_account";
-}
-
-std::vector<CardListEntry> readEntries(SqlConnection& connection, std::string_view sql, const SqlParams& params,
-                                       std::string_view testColumn)
-{
-    std::vector<CardListEntry> entries;
-    auto result = connection.select(sql, params);
-    if (!result)
-        return entries;
-    const int id = result->columnIndex("ID");
-    const int type = result->columnIndex("mb_type");
-    const int account = result->columnIndex("mb_account");
-    readTested(
-        std::move(result), testColumn,
-        [&](const SqlResult& row) {
-            entries.push_back({textOf(row, id), textOf(row, type), textOf(row, account)});
-            return true;
-        },
-        [&] { entries.clear(); });
-    return entries;
 }
 
 // A zero byte ends a text for every C reader of the file and for the database's own length(), so
@@ -106,17 +87,91 @@ bool CardStore::isOpen() const
     return connection_->isOpen();
 }
 
+std::vector<CardListEntry> CardStore::listPage(const std::optional<SearchColumn>& column, std::string_view keyword,
+                                               std::string& after, bool& atEnd)
+{
+    // The table's own order is the order of its row keys (ID, for every file the program makes),
+    // so a page starts right after the last row of the page before it, wherever that lies.
+    const bool first = after.empty();
+    std::string sql = "select rowid as page_key,ID,mb_type,mb_account from mb_data";
+    SqlParams params;
+    if (!first) {
+        sql += " where rowid > ?";
+        params.push_back(after);
+    }
+    if (column) {
+        // The keyword's own % and _ stay wildcards of like.
+        sql += std::string(first ? " where " : " and ") + std::string(columnName(*column)) + " like '%' || ? || '%'";
+        params.push_back(keyword);
+    }
+    sql += " order by rowid limit " + std::to_string(CardListPages::PageSize);
+
+    std::vector<CardListEntry> entries;
+    atEnd = true;
+    auto result = connection_->select(sql, params);
+    if (!result)
+        return entries;
+    const int key = result->columnIndex("page_key");
+    const int id = result->columnIndex("ID");
+    const int type = result->columnIndex("mb_type");
+    const int account = result->columnIndex("mb_account");
+    std::string lastKey;
+    const auto readRow = [&](const SqlResult& row) {
+        entries.push_back({textOf(row, id), textOf(row, type), textOf(row, account)});
+        lastKey = textOf(row, key);
+        return true;
+    };
+    if (first) {
+        readTested(std::move(result), column ? columnName(*column) : "mb_account", readRow, [&] { entries.clear(); });
+    } else {
+        while (result->next())
+            readRow(*result);
+    }
+    if (entries.size() == static_cast<std::size_t>(CardListPages::PageSize) && !lastKey.empty()) {
+        after = lastKey;
+        atEnd = false;
+    }
+    return entries;
+}
+
+CardListPages::CardListPages(CardStore& store) : store_(store) {}
+
+CardListPages::CardListPages(CardStore& store, SearchColumn column, std::string keyword)
+    : store_(store), column_(column), keyword_(std::move(keyword))
+{
+}
+
+std::vector<CardListEntry> CardListPages::next()
+{
+    if (atEnd_ || !store_.isOpen())
+        return {};
+    return store_.listPage(column_, keyword_, lastKey_, atEnd_);
+}
+
+namespace {
+
+std::vector<CardListEntry> wholeList(CardListPages pages)
+{
+    std::vector<CardListEntry> entries;
+    while (!pages.atEnd()) {
+        std::vector<CardListEntry> page = pages.next();
+        if (page.empty())
+            break;
+        entries.insert(entries.end(), std::make_move_iterator(page.begin()), std::make_move_iterator(page.end()));
+    }
+    return entries;
+}
+
+} // namespace
+
 std::vector<CardListEntry> CardStore::listAllCards()
 {
-    return readEntries(*connection_, "select * from mb_data", {}, "mb_account");
+    return wholeList(CardListPages(*this));
 }
 
 std::vector<CardListEntry> CardStore::searchCards(SearchColumn column, std::string_view keyword)
 {
-    // The keyword's own % and _ stay wildcards of like.
-    const std::string sql = std::string("select * from mb_data where ") + std::string(columnName(column)) +
-                            " like '%' || ? || '%'";
-    return readEntries(*connection_, sql, {keyword}, columnName(column));
+    return wholeList(CardListPages(*this, column, std::string(keyword)));
 }
 
 std::optional<CardRecord> CardStore::findCardByAccount(std::string_view account)

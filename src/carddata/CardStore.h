@@ -23,6 +23,34 @@ struct CardListEntry {
 
 enum class SearchColumn { Type, Account }; // mb_type, mb_account
 
+class CardStore;
+
+// The card list read a page at a time, in the store's own order (by ID): every card, or the cards
+// whose chosen column holds a keyword. Only ID, type and account are read. The first row decides
+// as the whole list would: when its tested column (mb_account, or the searched column) is empty,
+// there are no cards, whatever rows follow.
+class CardListPages {
+public:
+    static constexpr int PageSize = 200;
+
+    // Every card.
+    explicit CardListPages(CardStore& store);
+    // The cards whose `column` contains `keyword` anywhere (% and _ in it stay wildcards).
+    CardListPages(CardStore& store, SearchColumn column, std::string keyword);
+
+    // The next rows, at most PageSize; none at the end. While the store is closed nothing is read,
+    // and the end has not come.
+    std::vector<CardListEntry> next();
+    bool atEnd() const { return atEnd_; }
+
+private:
+    CardStore& store_;
+    std::optional<SearchColumn> column_;
+    std::string keyword_;
+    std::string lastKey_; // the last row read; empty before the first page
+    bool atEnd_ = false;
+};
+
 class CardStore {
 public:
     // `databasePath` is RunDir + "/tamcard1.mdb".
@@ -41,6 +69,7 @@ public:
     void closeStore();
     bool isOpen() const;
 
+    // The whole list at once; the card list itself reads it a page at a time (CardListPages).
     std::vector<CardListEntry> listAllCards();
     std::vector<CardListEntry> searchCards(SearchColumn column, std::string_view keyword);
     // No value: not found (every field reads as the empty text).
@@ -58,6 +87,13 @@ public:
     bool deleteType(std::string_view name);
 
 private:
+    friend class CardListPages;
+    // The rows after the row `after` (a row key a page gave; empty: from the first row, with the
+    // first-row test), at most CardListPages::PageSize. `after` becomes the last row's key, and
+    // `atEnd` whether no rows follow.
+    std::vector<CardListEntry> listPage(const std::optional<SearchColumn>& column, std::string_view keyword,
+                                        std::string& after, bool& atEnd);
+
     std::unique_ptr<SqlConnection> connection_;
     std::string path_;
 };

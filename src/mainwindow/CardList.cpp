@@ -25,7 +25,8 @@ void CardList::fillCardList()
 {
     view_.clearRows();
     view_.hideNotFoundPanel();
-    std::vector<CardListEntry> cards = store_.listAllCards();
+    auto pages = std::make_unique<CardListPages>(store_);
+    std::vector<CardListEntry> cards = pages->next();
     if (cards.empty()) {
         // The empty-store panel sits a little left of and above the group's centre.
         const Size group = view_.listGroupSize();
@@ -39,6 +40,8 @@ void CardList::fillCardList()
     view_.hideEmptyPanel();
     view_.setSearchGroupEnabled(true);
     view_.appendRows(std::move(cards));
+    if (!pages->atEnd())
+        view_.appendRowsLater(std::move(pages));
 }
 
 void CardList::searchCardList()
@@ -52,7 +55,8 @@ void CardList::searchCardList()
         return;
     }
     view_.clearRows();
-    std::vector<CardListEntry> cards = store_.searchCards(column, keyword);
+    auto pages = std::make_unique<CardListPages>(store_, column, keyword);
+    std::vector<CardListEntry> cards = pages->next();
     if (cards.empty()) {
         const Size group = view_.listGroupSize();
         const Size panel = view_.notFoundPanelSize();
@@ -62,6 +66,8 @@ void CardList::searchCardList()
     }
     view_.hideNotFoundPanel();
     view_.appendRows(std::move(cards));
+    if (!pages->atEnd())
+        view_.appendRowsLater(std::move(pages));
 }
 
 void CardList::searchTypeChosen(int index)

@@ -1,6 +1,7 @@
 #pragma once
 // The card list with its quick search, its two panels, deletion and the editor openers.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,8 +30,11 @@ class CardListView {
 public:
     virtual ~CardListView() = default;
 
-    virtual void clearRows() = 0;
+    virtual void clearRows() = 0; // rows still to come included
     virtual void appendRows(std::vector<CardListEntry> rows) = 0; // taken over, not copied
+    // The rows that follow those appended, read from `pages` a page at a time as the list is
+    // scrolled to its end, so that the list costs what it shows however many cards there are.
+    virtual void appendRowsLater(std::unique_ptr<CardListPages> pages) = 0;
     virtual std::optional<CardListEntry> selectedRow() const = 0;
 
     virtual Size listGroupSize() const = 0;      // 分组框1

@@ -51,6 +51,7 @@ Qt::ItemFlags CardListModel::flags(const QModelIndex& index) const
 
 void CardListModel::clear()
 {
+    toCome_.reset();
     beginResetModel();
     rows_.clear();
     rows_.shrink_to_fit();
@@ -68,6 +69,29 @@ void CardListModel::append(std::vector<CardListEntry> rows)
     else
         rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
     endInsertRows();
+}
+
+} // namespace velkora
+
+namespace velkora {
+
+void CardListModel::setRowsToCome(std::unique_ptr<CardListPages> pages)
+{
+    toCome_ = std::move(pages);
+}
+
+bool CardListModel::hasRowsToCome() const
+{
+    return toCome_ && !toCome_->atEnd();
+}
+
+void CardListModel::fetchRowsToCome()
+{
+    if (!toCome_)
+        return;
+    append(toCome_->next());
+    if (toCome_->atEnd())
+        toCome_.reset();
 }
 
 } // namespace velkora

@@ -1,9 +1,11 @@
 #pragma once
-// The rows of the card list: ID, type and account of each card, in the order they were added.
-// Texts stay GB18030 and are turned into QString only for the rows on screen.
+// The rows of the card list: ID, type and account of each card, in the order they were added,
+// and the pages of rows still to come, read when the list asks for them. Texts stay GB18030 and
+// are turned into QString only for the rows on screen.
 
 #include <QAbstractTableModel>
 
+#include <memory>
 #include <vector>
 
 #include "carddata/CardStore.h"
@@ -24,12 +26,16 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    void clear();
+    void clear(); // the rows to come too
     void append(std::vector<CardListEntry> rows); // one insertion for all rows
+    void setRowsToCome(std::unique_ptr<CardListPages> pages);
+    bool hasRowsToCome() const;
+    void fetchRowsToCome(); // appends the next page
     const CardListEntry& entry(int row) const { return rows_[static_cast<std::size_t>(row)]; }
 
 private:
     std::vector<CardListEntry> rows_;
+    std::unique_ptr<CardListPages> toCome_;
 };
 
 } // namespace velkora

@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -127,6 +128,18 @@ void MainWindow::buildListGroup(QWidget* client, const QString& linkText)
         list_->header()->setSectionResizeMode(column, QHeaderView::Interactive);
         list_->header()->resizeSection(column, CardListModel::ColumnWidths[column]);
     }
+    // The next page of rows is read when the list's last row comes into view (scrolled there by
+    // the wheel, the scroll bar or the keys), after the scrolling has been handled.
+    QScrollBar* bar = list_->verticalScrollBar();
+    const auto atEnd = [this] {
+        if (!model_->hasRowsToCome())
+            return;
+        const QRect last = list_->visualRect(model_->index(model_->rowCount() - 1, 0));
+        if (last.isValid() && list_->viewport()->rect().intersects(last))
+            model_->fetchRowsToCome();
+    };
+    connect(bar, &QScrollBar::valueChanged, this, atEnd, Qt::QueuedConnection);
+    connect(bar, &QScrollBar::rangeChanged, this, atEnd, Qt::QueuedConnection);
 
     emptyPanel_ = place(new QFrame(listGroup_), "外形框1", -240, 40, 264, 128);
     emptyPanel_->setFrameShape(QFrame::StyledPanel);
@@ -444,6 +457,11 @@ void MainWindow::clearRows()
 void MainWindow::appendRows(std::vector<CardListEntry> rows)
 {
     model_->append(std::move(rows));
+}
+
+void MainWindow::appendRowsLater(std::unique_ptr<CardListPages> pages)
+{
+    model_->setRowsToCome(std::move(pages));
 }
 
 std::optional<CardListEntry> MainWindow::selectedRow() const

@@ -86,6 +86,7 @@ public:
     // CardListView
     void clearRows() override;
     void appendRows(std::vector<CardListEntry> rows) override;
+    void appendRowsLater(std::unique_ptr<CardListPages> pages) override;
     std::optional<CardListEntry> selectedRow() const override;
     Size listGroupSize() const override;
     Size emptyPanelSize() const override;

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTreeView>
 
@@ -15,6 +16,7 @@
 #include "platform/qt/QtServices.h"
 #include "support/Fakes.h"
 #include "support/TempStore.h"
+#include "platform/sqlite/StoreFixture.h"
 
 namespace velkora::testing {
 namespace {
@@ -445,6 +447,53 @@ TEST_F(EmptyStoreWiring, EmptyStorePanelCoversTheListAndAddsTheFirstCard)
     EXPECT_TRUE(panel->isHidden());
     EXPECT_TRUE(named(window, "分组框2")->isEnabled());
     EXPECT_EQ(rows(), 1);
+}
+
+} // namespace
+} // namespace velkora::testing
+
+namespace velkora::testing {
+namespace {
+
+// A long list on screen holds a page of rows; scrolling to its end, by the keys or the scroll
+// bar, brings the next page, and clicking a row read later loads that row's card.
+class LongListWiring : public WiredMainWindow<FakeMessages> {
+protected:
+    void SetUp() override
+    {
+        test::RawDb(db.store.databasePath())
+            .exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 450) insert into mb_data "
+                  "(mb_type, mb_account) select 't', 'card' || i from n");
+        wireAndShow();
+    }
+};
+
+TEST_F(LongListWiring, ScrollingToTheEndReadsTheNextPage)
+{
+    const int page = CardListPages::PageSize;
+    ASSERT_EQ(rows(), page);
+
+    clickRow(0);
+    QTest::keyClick(list(), Qt::Key_End);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rows() == 2 * page; }, 5000)) << rows();
+
+    // Each page comes when the end is reached again.
+    QScrollBar* bar = list()->verticalScrollBar();
+    QApplication::processEvents();
+    EXPECT_EQ(rows(), 2 * page);
+    bar->setValue(bar->maximum());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rows() == 450; }, 5000)) << rows();
+    EXPECT_EQ(cell(449, 2), QStringLiteral("card450"));
+
+    list()->scrollToBottom();
+    clickRow(449);
+    EXPECT_EQ(textOf(named(window, "密保帐号")), QStringLiteral("card450"));
+    QApplication::processEvents();
+    EXPECT_EQ(rows(), 450) << "nothing more is read at the end";
+
+    // A refill starts again with one page.
+    cardList.fillCardList();
+    EXPECT_EQ(rows(), page);
 }
 
 } // namespace

@@ -121,11 +121,15 @@ TEST_F(CardStoreTest, EveryOperationIssuesItsOneStatementWithTheValuesBoundAsTyp
         std::string sql;
         std::vector<std::string> params; // "*" stands for a scrambled value, checked below
     } cases[] = {
-        {[&] { store->listAllCards(); }, "select * from mb_data", {}},
+        // The list reads only what it shows, a page at a time in the table's own order.
+        {[&] { store->listAllCards(); }, "select rowid as page_key,ID,mb_type,mb_account from mb_data order by rowid limit 200", {}},
         {[&] { store->searchCards(SearchColumn::Type, hostile); },
-         "select * from mb_data where mb_type like '%' || ? || '%'", {hostile}},
+         "select rowid as page_key,ID,mb_type,mb_account from mb_data where mb_type like '%' || ? || '%' order by rowid limit 200",
+         {hostile}},
         {[&] { store->searchCards(SearchColumn::Account, hostile); },
-         "select * from mb_data where mb_account like '%' || ? || '%'", {hostile}},
+         "select rowid as page_key,ID,mb_type,mb_account from mb_data where mb_account like '%' || ? || '%' order by rowid "
+         "limit 200",
+         {hostile}},
         {[&] { store->findCardByAccount(hostile); }, "select * from mb_data where mb_account=?", {hostile}},
         {[&] { store->insertCard(card); },
          "insert into mb_data (mb_type,mb_account,mb_sn,mb_xandy,mb_text,mb_letter) values (?,?,?,?,?,?)",

@@ -3,14 +3,30 @@
 #include "mainwindow/CardList.h"
 #include "support/Fakes.h"
 #include "support/TempStore.h"
+#include "platform/sqlite/StoreFixture.h"
+
+#include <functional>
 
 namespace velkora::testing {
 namespace {
 
 class FakeListView : public CardListView {
 public:
-    void clearRows() override { rows.clear(); }
+    void clearRows() override
+    {
+        rows.clear();
+        toCome.reset();
+    }
     void appendRows(std::vector<CardListEntry> more) override { rows.insert(rows.end(), more.begin(), more.end()); }
+    void appendRowsLater(std::unique_ptr<CardListPages> pages) override { toCome = std::move(pages); }
+    // The list scrolled to its end: the next page arrives.
+    void scrollToEnd()
+    {
+        if (toCome)
+            appendRows(toCome->next());
+        if (toCome && toCome->atEnd())
+            toCome.reset();
+    }
     std::optional<CardListEntry> selectedRow() const override
     {
         if (selected < 0 || selected >= static_cast<int>(rows.size()))
@@ -40,6 +56,7 @@ public:
     void popupCardMenu(int x, int y) override { menuAt = {x, y}; }
 
     std::vector<CardListEntry> rows;
+    std::unique_ptr<CardListPages> toCome;
     int selected = -1;
     std::pair<int, int> emptyPanel{-240, 40}, notFoundPanel{-232, 224}, menuAt{0, 0};
     bool emptyVisible = false, notFoundVisible = false, searchEnabled = true, keywordHasList = false;
@@ -99,6 +116,54 @@ TEST_F(CardListTest, FillListsCardsInStoreOrderAndHidesTheNotFoundPanel)
     list.fillCardList();
     EXPECT_EQ(view.accounts(), (std::vector<std::string>{"b", "a", "c"}));
     EXPECT_FALSE(view.notFoundVisible);
+}
+
+// A long list reads a page at a time, in store order, as the list is scrolled to its end; a fill
+// or a search starts over, and the first row's test still decides for the whole list.
+TEST_F(CardListTest, LongListsArriveAPageAtATimeInStoreOrder)
+{
+    const int page = CardListPages::PageSize;
+    test::RawDb raw(db.store.databasePath());
+    raw.exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 450) insert into mb_data "
+             "(mb_type, mb_account) select case when i % 3 = 0 then 't' else 'three' end, 'card' || i from n");
+    raw.exec("delete from mb_data where ID in (5, 201)"); // gaps do not disturb the pages
+
+    const struct {
+        const char* name;
+        std::function<void()> show;
+        std::vector<std::size_t> sizes; // rows after the show and after each scroll to the end
+        std::string last;
+    } cases[] = {
+        {"every card", [&] { list.fillCardList(); },
+         {std::size_t(page), std::size_t(2 * page), 448, 448}, "card450"},
+        {"a search", [&] {
+             view.typeIndex = 0;
+             view.keyword = "three";
+             list.searchCardList();
+         },
+         {std::size_t(page), 299, 299}, "card449"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.show();
+        for (std::size_t step = 0; step < c.sizes.size(); ++step) {
+            ASSERT_EQ(view.rows.size(), c.sizes[step]) << "step " << step;
+            view.scrollToEnd();
+        }
+        EXPECT_EQ(view.rows.back().account, c.last);
+        for (std::size_t i = 1; i < view.rows.size(); ++i)
+            ASSERT_LT(std::stoi(view.rows[i - 1].id), std::stoi(view.rows[i].id));
+        EXPECT_FALSE(view.toCome) << "nothing more to read";
+    }
+
+    // A refill drops what was still to come of the last list.
+    list.fillCardList();
+    EXPECT_TRUE(view.toCome);
+    raw.exec("update mb_data set mb_account = '' where ID = 1");
+    list.fillCardList();
+    EXPECT_TRUE(view.rows.empty());
+    EXPECT_FALSE(view.toCome);
+    EXPECT_TRUE(view.emptyVisible);
 }
 
 TEST_F(CardListTest, SearchRefusesAMissingKeywordNamingTheSearchType)

@@ -175,6 +175,7 @@ struct FakeCardListView : CardListView {
     explicit FakeCardListView(CallLog& l) : log(l) {}
     void clearRows() override { log.add("list"); }
     void appendRows(std::vector<CardListEntry>) override { log.add("list"); }
+    void appendRowsLater(std::unique_ptr<CardListPages>) override {}
     std::optional<CardListEntry> selectedRow() const override { return std::nullopt; }
     Size listGroupSize() const override { return {300, 300}; }
     Size emptyPanelSize() const override { return {100, 100}; }
