@@ -36,7 +36,10 @@
 #include "platform/files/InstanceLock.h"
 #include "platform/files/LocalFileSystem.h"
 #include "platform/files/PrivateTempFile.h"
+#if VELKORA_HAS_SITE
 #include "platform/http/CurlTransport.h"
+#include "platform/sound/AlsaSound.h"
+#endif
 #include "platform/files/RunDir.h"
 #include "platform/portal/InputSession.h"
 #include "platform/portal/PortalConnection.h"
@@ -58,7 +61,6 @@
 #include "platform/qt/SystemServices.h"
 #include "platform/qt/WindowVisibility.h"
 #include "platform/qt/TerminationSignals.h"
-#include "platform/sound/AlsaSound.h"
 #include "platform/sqlite/SqliteConnection.h"
 #include "platform/sqlite/SqliteDatabaseFiles.h"
 #include "resources/CarriedFiles.h"
@@ -83,6 +85,18 @@
 #endif
 
 namespace {
+
+#if !VELKORA_HAS_SITE
+class NoTransport final : public velkora::HttpTransport {
+public:
+    std::unique_ptr<velkora::HttpExchange> start(const velkora::HttpRequest&) override { return nullptr; }
+};
+
+class NoSound final : public velkora::NotificationSound {
+public:
+    void play() override {}
+};
+#endif
 
 // The hot keys and the typing of the session. An X11 session: key grabs and XTest. A Wayland
 // session: every means it offers at once (the desktop's portals, Xwayland's grabs and XTest for its
@@ -277,12 +291,22 @@ int main(int argc, char** argv)
     window.hooks().changeLoginPassword = [&login] { login.changeLoginPassword(); };
 
     // The publisher's site: the update check at start, the survey at its end, the advertising panel.
+#if VELKORA_HAS_SITE
     CurlTransport transport;
+#else
+    // A build without a site makes no request and plays no chime: libcurl and ALSA, and the
+    // libraries they bring, are not even linked.
+    NoTransport transport;
+#endif
     // A start that waits on a slow site shows the main window, busy and disabled, meanwhile.
     QtPendingEvents pendingEvents(&window);
     HttpClient http(transport, pendingEvents);
     TempDescriptionFile description;
+#if VELKORA_HAS_SITE
     AlsaSound sound;
+#else
+    NoSound sound;
+#endif
     OnlineUpdateCheck update(http, description, sound, messages, shell, siteHost);
     // The panel exists only in a build with a site; its page loads while start-up goes on.
     std::unique_ptr<AdvertisingPanel> advertising;
