@@ -1,26 +1,21 @@
 // The maintenance operations on real files are killed at random moments, over and over: a worker
 // stores a card, backs the database up, compacts it (with or without the automatic backup) and
-// restores the backup, reporting each step once it is done. After every kill the database and the
-// backup open and pass SQLite's integrity check, and in the end every card whose storing was
-// reported is still there, whole.
+// restores the backup, reporting each operation as it begins and once it has ended. Each kind is
+// cut short several times, wherever it falls and however long it takes on this machine. After
+// every kill the database and the backup open and pass SQLite's integrity check, and in the end
+// every card whose storing was reported is still there, whole.
 
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdint>
 #include <iostream>
-#include <map>
 #include <memory>
-#include <random>
+#include <set>
 #include <string>
-#include <thread>
 
 #include "carddata/CardStore.h"
 #include "mainwindow/EventPump.h"
@@ -35,16 +30,11 @@
 namespace velkora {
 namespace {
 
-constexpr int MaxKills = 150;
-constexpr auto TimeBudget = std::chrono::seconds(25);
-constexpr int MaxDelayUs = 400000;
-
-enum class Step : std::int32_t { Stored = 1, BackedUp, Compacted, Restored };
-struct Report {
-    Step step;
-    std::int32_t generation;
-    std::int32_t index;
-};
+// The kinds of operation, as the worker reports them.
+enum Operation : int { Store, BackUp, Compact, CompactWithBackup, Restore };
+// Each kind is cut short at least this often, and ends at least this often.
+constexpr int KillsEach = 15;
+constexpr int EndsEach = 15;
 
 std::string account(int generation, int index)
 {
@@ -98,13 +88,9 @@ public:
     LocalTime localNow() const override { return {2011, 2, 3, 9, 5, 7, 4}; }
 };
 
-[[noreturn]] void worker(const std::string& runDir, int generation, int reportFd)
+[[noreturn]] void worker(const std::string& runDir, testing::WorkReporter& report)
 {
-    const auto report = [&](Step step, int index) {
-        const Report r{step, generation, index};
-        if (::write(reportFd, &r, sizeof r) != static_cast<ssize_t>(sizeof r))
-            ::_exit(5);
-    };
+    const int generation = report.generation();
     CardStore store(std::make_unique<SqliteConnection>(), runDir + "/tamcard1.mdb");
     if (!store.openStore())
         ::_exit(3);
@@ -119,16 +105,22 @@ public:
     for (int index = 0;; ++index) {
         const CardRecord card{0, "crash", account(generation, index), "SN", orientationText(Orientation::LettersAcross),
                               grid(generation, index), "A,B,C"};
+        report.begins(Store, index);
         if (!store.insertCard(card))
             ::_exit(4);
-        report(Step::Stored, index);
+        report.ended(Store, index);
+        report.begins(BackUp, index);
         maintenance.backUp();
-        report(Step::BackedUp, index);
-        view.ticked = index % 2 == 1;
+        report.ended(BackUp, index);
+        // Every other worker begins with the automatic backup, so both kinds come early.
+        view.ticked = (generation + index) % 2 == 1;
+        const Operation compaction = view.ticked ? CompactWithBackup : Compact;
+        report.begins(compaction, index);
         maintenance.compact();
-        report(Step::Compacted, index);
+        report.ended(compaction, index);
+        report.begins(Restore, index);
         maintenance.restore();
-        report(Step::Restored, index);
+        report.ended(Restore, index);
     }
 }
 
@@ -156,23 +148,20 @@ TEST(MaintenanceCrash, DatabaseAndBackupAlwaysOpenAndNoStoredCardIsLost)
         sqlite3_close(db);
     }
 
-    std::map<std::pair<int, int>, Step> reported;
-    std::map<Step, int> steps;
-    std::mt19937 random(std::random_device{}());
+    std::set<std::pair<int, int>> reported; // cards whose storing ended: generation, index
+    testing::KillCampaign campaign({"store", "backup", "compaction", "compaction with backup", "restore"}, KillsEach,
+                                   EndsEach);
     const auto start = std::chrono::steady_clock::now();
-    int kills = 0;
-    for (int generation = 0; kills < MaxKills && std::chrono::steady_clock::now() - start < TimeBudget;
-         ++generation) {
-        ASSERT_TRUE(testing::killAtRandom<Report>(
-            random, MaxDelayUs, [&](int fd) { worker(runDir, generation, fd); },
-            [&](const Report& r) {
-                reported[{r.generation, r.index}] = r.step;
-                ++steps[r.step];
-            }));
-        ++kills;
+    while (!campaign.done()) {
+        ASSERT_TRUE(campaign.runWorker([&](testing::WorkReporter& report) { worker(runDir, report); },
+                                       [&](const testing::WorkReport& r) {
+                                           if (r.operation == Store && r.ended)
+                                               reported.insert({r.generation, r.index});
+                                       }))
+            << campaign.summary();
 
         // Whatever the moment of the kill: the database is there and whole, so is the backup.
-        SCOPED_TRACE("after kill " + std::to_string(kills));
+        SCOPED_TRACE("after kill " + std::to_string(campaign.workers()) + ", " + campaign.summary());
         ASSERT_EQ(testing::integrityOf(database), "ok");
         if (std::filesystem::exists(backup)) {
             ASSERT_EQ(testing::integrityOf(backup), "ok");
@@ -181,8 +170,7 @@ TEST(MaintenanceCrash, DatabaseAndBackupAlwaysOpenAndNoStoredCardIsLost)
 
     CardStore store(std::make_unique<SqliteConnection>(), database);
     ASSERT_TRUE(store.openStore());
-    for (const auto& [key, step] : reported) {
-        const auto [generation, index] = key;
+    for (const auto& [generation, index] : reported) {
         SCOPED_TRACE(account(generation, index));
         const auto found = store.findCardByAccount(account(generation, index));
         ASSERT_TRUE(found) << "a card reported stored is gone";
@@ -200,19 +188,21 @@ TEST(MaintenanceCrash, DatabaseAndBackupAlwaysOpenAndNoStoredCardIsLost)
         EXPECT_EQ(found->grid, grid(std::stoi(entry.account.substr(1, dash - 1)), std::stoi(entry.account.substr(dash + 1))));
     }
     EXPECT_GE(stored, reported.size());
-    EXPECT_LE(stored, reported.size() + static_cast<std::size_t>(kills));
-    EXPECT_GT(steps[Step::Compacted], 0);
-    EXPECT_GT(steps[Step::Restored], 0);
+    EXPECT_LE(stored, reported.size() + static_cast<std::size_t>(campaign.kills(Store)));
 
-    // The next start removes what the killed operations left half-made.
+    // The next start removes what the killed operations left half-made. A journal beside the
+    // database is SQLite's: a hot one is played back by the next connection (each check above
+    // made one), and one that is not hot SQLite passes over and writes anew at the next save.
     removeStaleTemporaries(database);
     removeStaleTemporaries(backup);
-    for (const std::string& name : dir.fileNames())
-        EXPECT_TRUE(name == "tamcard1.mdb" || name == "tamcard1.mdb.bak") << name;
+    for (const std::string& name : dir.fileNames()) {
+        if (name == "tamcard1.mdb-journal")
+            EXPECT_FALSE(testing::hasHotJournal(database)) << "a hot journal outlived the connections since";
+        else
+            EXPECT_TRUE(name == "tamcard1.mdb" || name == "tamcard1.mdb.bak") << name;
+    }
 
-    std::cout << "workers killed: " << kills << ", cards stored and checked: " << reported.size()
-              << ", backups: " << steps[Step::BackedUp] << ", compactions: " << steps[Step::Compacted]
-              << ", restores: " << steps[Step::Restored] << ", in "
+    std::cout << campaign.summary() << "; cards stored and checked: " << reported.size() << ", in "
               << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count()
               << " ms\n";
 }

@@ -1,26 +1,20 @@
-// A writer process is killed at random moments, over and over. Every write it reported as done
-// before it died must be there afterwards: the cards in the database and the keys of config.ini.
+// A writer process is killed at random moments, over and over, inside each kind of write in turn
+// until every kind has been cut short several times, however long the writes take on this machine.
+// Every write it reported as done before it died must be there afterwards: the cards in the
+// database and the keys of config.ini.
 
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <map>
 #include <memory>
-#include <random>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "carddata/CardGrid.h"
 #include "carddata/CardStore.h"
@@ -32,20 +26,11 @@
 namespace velkora {
 namespace {
 
-constexpr int MaxKills = 200;
-constexpr auto TimeBudget = std::chrono::seconds(20);
-// Longest life of one writer before it is killed. A durable write takes tens of milliseconds (its
-// syncs), so most kills land inside one.
-constexpr int MaxDelayUs = 200000;
-
-// What a writer reports, one record per completed step, written to a pipe in one write() each
-// (atomic for records this small), so a record is either wholly there or not at all.
-enum class Step : std::int32_t { Inserted = 1, Updated = 2, SettingWritten = 3 };
-struct Report {
-    Step step;
-    std::int32_t generation;
-    std::int32_t index;
-};
+// The kinds of write, as the writer reports them, in the order it makes them for each card.
+enum Operation : int { Insert, WriteSetting, Update };
+// Each kind is cut short at least this often, and ends at least this often.
+constexpr int KillsEach = 30;
+constexpr int EndsEach = 30;
 
 std::string account(int generation, int index)
 {
@@ -78,29 +63,29 @@ CardRecord card(int generation, int index, int version)
                       "A,B,C"};
 }
 
-// The writer: inserts a card, writes a settings key, updates the card, reporting each step once it
-// has returned success, until it is killed. Runs in the forked child; never returns.
-[[noreturn]] void writer(const std::string& database, const std::filesystem::path& settingsFile, int generation,
-                         int reportFd)
+// The writer: inserts a card, writes a settings key, updates the card, reporting each write as it
+// begins and once it has returned success, until it is killed. Runs in the forked child; never
+// returns.
+[[noreturn]] void writer(const std::string& database, const std::filesystem::path& settingsFile,
+                         testing::WorkReporter& report)
 {
-    const auto report = [&](Step step, int index) {
-        const Report r{step, generation, index};
-        if (::write(reportFd, &r, sizeof r) != static_cast<ssize_t>(sizeof r))
-            ::_exit(5);
-    };
+    const int generation = report.generation();
     CardStore store(std::make_unique<SqliteConnection>(), database);
     if (!store.openStore())
         ::_exit(3);
     IniSettings settings(settingsFile);
     for (int index = 0;; ++index) {
+        report.begins(Insert, index);
         if (!store.insertCard(card(generation, index, 0)))
             ::_exit(4);
-        report(Step::Inserted, index);
+        report.ended(Insert, index);
+        report.begins(WriteSetting, index);
         settings.write("run", account(generation, index), serial(generation, index));
-        report(Step::SettingWritten, index);
+        report.ended(WriteSetting, index);
+        report.begins(Update, index);
         if (!store.updateCard(account(generation, index), card(generation, index, 1)))
             ::_exit(4);
-        report(Step::Updated, index);
+        report.ended(Update, index);
     }
 }
 
@@ -117,17 +102,17 @@ TEST(StoreCrash, EveryWriteReportedBeforeAKillIsKept)
         ASSERT_TRUE(store.openStore());
     }
 
-    // Per card (generation, index): the last step reported.
-    std::map<std::pair<int, int>, Step> reported;
-    std::mt19937 random(std::random_device{}());
+    // Per card (generation, index): the last write reported done.
+    std::map<std::pair<int, int>, Operation> reported;
+    testing::KillCampaign campaign({"insert", "settings write", "update"}, KillsEach, EndsEach);
     const auto start = std::chrono::steady_clock::now();
-    int kills = 0;
-    for (int generation = 0; kills < MaxKills && std::chrono::steady_clock::now() - start < TimeBudget;
-         ++generation) {
-        ASSERT_TRUE(testing::killAtRandom<Report>(
-            random, MaxDelayUs, [&](int fd) { writer(database, settingsFile, generation, fd); },
-            [&](const Report& r) { reported[{r.generation, r.index}] = r.step; }));
-        ++kills;
+    while (!campaign.done()) {
+        ASSERT_TRUE(campaign.runWorker([&](testing::WorkReporter& report) { writer(database, settingsFile, report); },
+                                       [&](const testing::WorkReport& r) {
+                                           if (r.ended)
+                                               reported[{r.generation, r.index}] = static_cast<Operation>(r.operation);
+                                       }))
+            << campaign.summary();
     }
 
     // Opening rolls back the write the last writer was killed in, if any.
@@ -144,13 +129,13 @@ TEST(StoreCrash, EveryWriteReportedBeforeAKillIsKept)
         EXPECT_EQ(found->serial, serial(generation, index));
         ++cardsChecked;
         // A later step may have completed without being reported; an earlier one never undone.
-        if (step == Step::Updated) {
+        if (step == Update) {
             EXPECT_EQ(found->grid, grid(generation, index, 1));
             ++updatesChecked;
         } else {
             EXPECT_TRUE(found->grid == grid(generation, index, 0) || found->grid == grid(generation, index, 1));
         }
-        if (step != Step::Inserted) {
+        if (step != Insert) {
             EXPECT_EQ(settings.read("run", account(generation, index), "missing"), serial(generation, index));
             ++settingsChecked;
         }
@@ -170,7 +155,7 @@ TEST(StoreCrash, EveryWriteReportedBeforeAKillIsKept)
         EXPECT_TRUE(found->grid == grid(generation, index, 0) || found->grid == grid(generation, index, 1));
         ++cardsStored;
     }
-    std::cout << "writers killed: " << kills << ", cards stored: " << cardsStored
+    std::cout << campaign.summary() << "; cards stored: " << cardsStored
               << ", cards reported and checked: " << cardsChecked << ", updates checked: " << updatesChecked
               << ", settings keys checked: " << settingsChecked << ", in "
               << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count()
