@@ -1,5 +1,5 @@
 # Velkora: `make run` and `make test` do every step themselves, package installs included.
-.PHONY: all deps run test deb demo bench fuzz clean
+.PHONY: all deps run test test-busy deb demo bench fuzz clean
 
 BUILD      ?= build
 FUZZ_SECONDS ?= 60
@@ -29,6 +29,11 @@ test: deps $(BUILD)/test/build.ninja
 # The Debian package: $(BUILD)/velkora_<version>_<architecture>.deb, checked with lintian.
 deb: deps
 	@bash scripts/deb.sh "$(BUILD)"
+
+# The suite three times beside a CPU hog: no test may depend on how fast the machine is.
+test-busy: deps $(BUILD)/test/build.ninja
+	cmake --build $(BUILD)/test
+	@bash scripts/busy-test.sh "$(BUILD)/test" 3
 
 # Velkora built against a stand-in for the publisher's site on 127.0.0.1, run as a first-time user.
 demo: deps

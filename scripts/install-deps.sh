@@ -26,6 +26,8 @@ packages=(
   xvfb xauth xdotool x11-utils trayer imagemagick
   # the Wayland test: sway headless (wlroots) with Xwayland, and grim for its screenshots
   sway xwayland grim
+  # a CPU hog beside the suite: the tests must not depend on how busy the machine is
+  stress-ng
   # the portal tests: a private session bus and a stand-in portal written in Python
   dbus-daemon dbus-bin python3 python3-dbus python3-gi
   # typing through a Chinese input method: fcitx5 and IBus with pinyin on a private session bus,
