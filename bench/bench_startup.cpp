@@ -1,6 +1,7 @@
 // Launch to window shown, and resident memory once started: Velkora with an empty store and with
-// 10,000 cards, beside an empty Qt main window (the floor) measured the same way in the same run,
-// and beside that window with the font, skin and text any window of the program has.
+// 300, 100,000 and 1,000,000 cards, beside an empty Qt main window measured the same way in the
+// same run, and beside that window with the font, skin and Chinese text any window of the program
+// has (the floor the ratios are taken to). The large card files are built by the fixture here.
 //
 // Everything is watched from outside, on a private Xvfb: the clock starts just before the program
 // is spawned and stops when the X server reports that the program's top-level window was mapped
@@ -262,17 +263,22 @@ int main()
 
         // The second floor is what any window of the program pays at least: the Chinese font, the
         // skin and a line of text; it shows how much of the distance to the first is not ours.
+        // The card files are built here by the fixture (one transaction each), never shipped.
+        const int cardCounts[] = {300, 100000, 1000000};
         std::vector<Program> programs = {
             {"empty Qt main window (floor)", VELKORA_FLOOR_WINDOW, {}, work, {}, {}},
             {"same, with skin and Chinese text", VELKORA_FLOOR_WINDOW, {"--text"}, work, {}, {}},
             {"Velkora, empty store", work / "empty" / "velkora", {}, work / "empty", {}, {}},
-            {"Velkora, 10,000 cards", work / "cards" / "velkora", {}, work / "cards", {}, {}},
         };
-        for (const char* dir : {"empty", "cards"}) {
+        fs::create_directories(work / "empty");
+        fs::copy_file(VELKORA_EXECUTABLE, work / "empty" / "velkora");
+        for (const int cards : cardCounts) {
+            const std::string dir = "cards" + std::to_string(cards);
             fs::create_directories(work / dir);
             fs::copy_file(VELKORA_EXECUTABLE, work / dir / "velkora");
+            velkora::bench::makeCardDatabase((work / dir / "tamcard1.mdb").string(), cards);
+            programs.push_back({"Velkora, " + std::to_string(cards) + " cards", work / dir / "velkora", {}, work / dir, {}, {}});
         }
-        velkora::bench::makeCardDatabase((work / "cards" / "tamcard1.mdb").string(), 10000);
 
         Xvfb xvfb;
         Watcher watcher(xvfb.display());
@@ -287,16 +293,23 @@ int main()
                 if (!launch(program, watcher, env, true))
                     throw std::runtime_error(program.name + ": no window appeared");
 
-        const double floorMs = median(programs[0].launchMs);
-        const long floorKb = median(programs[0].rssKb);
+        const double floorMs = median(programs[1].launchMs);
+        const long floorKb = median(programs[1].rssKb);
+        // The floor is the skinned window with Chinese text; the card counts are also set beside the
+        // launch with 300 cards.
+        const Program& few = programs[3];
+        const double fewMs = median(few.launchMs);
+        const long fewKb = median(few.rssKb);
         std::printf("Launch to window shown and resident memory 300 ms later, median of %d launches (min)\n", Rounds);
-        std::printf("%-34s %10s %8s %12s %8s\n", "program", "launch ms", "x floor", "resident MB", "x floor");
+        std::printf("%-34s %10s %8s %8s %12s %8s %8s\n", "program", "launch ms", "x floor", "x 300", "resident MB",
+                    "x floor", "x 300");
         for (const Program& program : programs) {
             const double ms = median(program.launchMs);
             const long kb = median(program.rssKb);
-            std::printf("%-34s %6.1f (%5.1f) %7.2f %12.1f %8.2f\n", program.name.c_str(), ms,
-                        *std::min_element(program.launchMs.begin(), program.launchMs.end()), ms / floorMs,
-                        static_cast<double>(kb) / 1024.0, static_cast<double>(kb) / static_cast<double>(floorKb));
+            std::printf("%-34s %6.1f (%5.1f) %7.2f %8.2f %12.1f %8.2f %8.2f\n", program.name.c_str(), ms,
+                        *std::min_element(program.launchMs.begin(), program.launchMs.end()), ms / floorMs, ms / fewMs,
+                        static_cast<double>(kb) / 1024.0, static_cast<double>(kb) / static_cast<double>(floorKb),
+                        static_cast<double>(kb) / static_cast<double>(fewKb));
         }
         return 0;
     } catch (const std::exception& e) {
