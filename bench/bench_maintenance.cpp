@@ -1,6 +1,7 @@
 // Compaction and restore of a 100,000-card database, each beside its floor measured in the same
 // run on the same file: for compaction, SQLite's own VACUUM INTO a new file (with and without
-// flushing it to disk); for restore, a plain copy of the file flushed to disk. Also the time of one
+// flushing it to disk); for restore, a plain copy of the file flushed to disk, and that copy with
+// the one check of every page a restore needs (the floor its target is set against). Also the time of one
 // login check against a stored Argon2id hash.
 
 #include <benchmark/benchmark.h>
@@ -155,6 +156,23 @@ void plainCopy(benchmark::State& state)
     fs::remove(out);
 }
 
+// The least a restore that refuses a damaged backup must do: the synced copy and one check of
+// every page of it (SQLite's integrity check, read-only).
+void copyAndCheck(benchmark::State& state)
+{
+    const std::string out = runDir().dir + "/copy-check-floor";
+    fs::copy_file(runDir().database, out);
+    for (auto _ : state) {
+        fs::copy_file(runDir().database + ".bak", out, fs::copy_options::overwrite_existing);
+        flushFile(out);
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(out.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_exec(db, "pragma integrity_check(1)", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    fs::remove(out);
+}
+
 class OneRecord final : public PasswordRecord {
 public:
     PasswordRecordText read() const override { return PasswordRecordText::present(stored); }
@@ -190,6 +208,7 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("compaction/vacuum_into", vacuumInto, false)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("restore/velkora", restore)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("restore/copy_synced", plainCopy)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("restore/copy_synced_checked", copyAndCheck)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("login/check", loginCheck)->Unit(benchmark::kMillisecond)->Iterations(5);
 
     benchmark::Initialize(&argc, argv);
@@ -217,6 +236,7 @@ int main(int argc, char** argv)
     } pairs[] = {
         {"compaction/velkora", "compaction/vacuum_into_synced"},
         {"compaction/velkora", "compaction/vacuum_into"},
+        {"restore/velkora", "restore/copy_synced_checked"},
         {"restore/velkora", "restore/copy_synced"},
     };
     for (const auto& p : pairs)
