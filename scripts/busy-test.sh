@@ -6,7 +6,7 @@
 # usage: busy-test.sh <test build dir> [rounds (default 3)] [hog workers (default 4)]
 set -euo pipefail
 
-build=${1:?usage: busy-test.sh <test build dir> [rounds] [hog workers]}
+build=$(cd "${1:?usage: busy-test.sh <test build dir> [rounds] [hog workers]}" && pwd)
 rounds=${2:-3}
 workers=${3:-4}
 
