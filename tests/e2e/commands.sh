@@ -88,10 +88,8 @@ wait_for 10 grep -q '^grabbed' "$work/grabber.out" || fail "the other client cou
 run=$(new_card_run_dir taken)
 start "$run" "$work/taken.log"
 program=$started
-box=$(window_named '^热键冲突，被其他程序占用！$' 30) || fail "no message about the taken ALT+P"
-xdotool windowfocus "$box" 2>/dev/null || true
-sleep 0.2
-xdotool key Return
+window_named '^热键冲突，被其他程序占用！$' 30 >/dev/null || fail "no message about the taken ALT+P"
+answer '^热键冲突，被其他程序占用！$' Return
 wait_for 30 main_window_shown || fail "no main window after the message"
 query_card
 start_target target2

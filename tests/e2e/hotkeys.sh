@@ -132,10 +132,8 @@ program=$started
 box=$(window_named '^热键冲突，被其他程序占用！$' 30) || fail "no message about the taken hot key"
 main_window_hidden || fail "the main window was shown before the message was dismissed"
 sleep 0.5 # let it paint
-import -window root "${shot%.png}-taken.png"
-xdotool windowfocus "$box" 2>/dev/null || true
-sleep 0.2
-xdotool key Return
+keep_screenshot "${shot%.png}-taken.png"
+answer '^热键冲突，被其他程序占用！$' Return
 wait_for 30 main_window_shown || fail "no main window after the message was dismissed"
 wait_for 30 keymap_clean || fail "the start did not clear what the crashed run left bound"
 [ -z "$(xdotool search --name '^热键冲突，被其他程序占用！$' 2>/dev/null || true)" ] ||

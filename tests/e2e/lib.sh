@@ -10,13 +10,26 @@ e2e_begin() {
 }
 
 e2e_cleanup() {
-    for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
+    kill_own_children
     wait 2>/dev/null || true
     rm -rf "$work"
 }
 
+# kill_own_children: ends, the hard way, each process of $pids that this script started and that
+# has not been waited for. A pid whose process has ended and been waited for is handed out again
+# by the system, on a busy machine soon: killing it could end another test's program.
+kill_own_children() {
+    local p
+    for p in "${pids[@]}"; do
+        [ "$(ps -o ppid= -p "$p" 2>/dev/null | tr -d ' ')" = "$$" ] && kill -9 "$p" 2>/dev/null || true
+    done
+}
+
 # screen_grab FILE: a screenshot of the whole screen; a script on another display server replaces it.
 screen_grab() { import -window root "$1"; }
+# keep_screenshot FILE: a screenshot for people to look at, never a reason to fail: taking one
+# walks the windows, and one that goes meanwhile makes it fail.
+keep_screenshot() { screen_grab "$1" 2>/dev/null || echo "no screenshot $1 (a window went while it was taken)" >&2; }
 
 # fail MESSAGE: reports, keeps a screenshot of the whole screen and the ends of the logs, ends.
 fail() {
@@ -26,9 +39,13 @@ fail() {
     for log in "$work"/*.log; do
         [ -s "$log" ] && { echo "--- $log" >&2; tail -n 20 "$log" >&2; }
     done
-    local p
+    local p code
     for p in "${pids[@]}"; do
-        ps -o pid=,stat=,etime=,args= -p "$p" >&2 || echo "$p has ended" >&2
+        ps -o pid=,stat=,etime=,args= -p "$p" >&2 && continue
+        # How it ended: its exit code, or 128 + the signal that ended it (127: already waited for).
+        code=0
+        wait "$p" 2>/dev/null || code=$?
+        echo "$p has ended with $code" >&2
     done
     exit 1
 }
@@ -93,11 +110,13 @@ start() {
     pids+=("$started")
 }
 
-# window_named REGEX [SECONDS]: the id of the first window whose name matches, or nothing.
+# window_named REGEX [SECONDS]: the id of the first shown window whose name matches, or nothing.
+# Shown, not only made: a window is named before it is mapped, and a click or a screenshot of it
+# until then would miss it.
 window_named() {
     local deadline=$((SECONDS + ${2:-30})) id
     while [ $SECONDS -lt $deadline ]; do
-        id=$(xdotool search --name "$1" 2>/dev/null | head -n1 || true)
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
         [ -n "$id" ] && { echo "$id"; return 0; }
         sleep 0.1
     done
@@ -118,8 +137,9 @@ main_window() { xdotool search --onlyvisible --name '^Velkora Ver ' 2>/dev/null 
 main_window_shown() { [ -n "$(main_window)" ]; }
 main_window_hidden() { [ -z "$(main_window)" ]; }
 
-# answer REGEX [-t TEXT] KEYS...: waits for the window whose name matches, focuses it, types TEXT
-# when given, presses the keys, and waits for the window to go.
+# answer REGEX [-t TEXT] KEYS...: waits for the window whose name matches to be shown, focuses it
+# (waiting until it has the focus: keys sent before would go to another window on a busy machine),
+# types TEXT when given, presses the keys, and waits for the window to go.
 answer() {
     local name=$1 id
     shift
@@ -132,7 +152,7 @@ answer() {
         shift 2
     fi
     [ $# -gt 0 ] && xdotool key "$@"
-    wait_for 10 window_gone "$id" || fail "window $name stayed after $*"
+    wait_for 30 window_gone "$id" || fail "window $name stayed after $*"
 }
 # shown_window_named REGEX: sets $shown to the first shown window whose name matches.
 shown_window_named() { shown=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1); [ -n "$shown" ]; }

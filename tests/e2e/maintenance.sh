@@ -58,7 +58,7 @@ open_tool() {
 press() { xdotool mousemove $((tx + $1)) $((ty + $2)) click 1; }
 
 open_tool
-import -window root "$shot"
+keep_screenshot "$shot"
 
 # ---- 备份数据 ---------------------------------------------------------------------------------
 press 74 222
@@ -86,7 +86,7 @@ echo "database: $padded bytes padded, $compacted bytes compacted"
 [ "$(listed)"$'\n' = "$expected" ] || fail "after the compaction the cards are: $(listed | tr '\n' ' ')"
 leftovers=$(leftovers_in "$run")
 [ -z "$leftovers" ] || fail "files left in the run directory: $leftovers"
-import -window root "${shot%.png}-compacted.png"
+keep_screenshot "${shot%.png}-compacted.png"
 
 # ---- 返回主界面 closes the window; the program goes on --------------------------------------------
 press 138 294

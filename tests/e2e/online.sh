@@ -38,12 +38,8 @@ origin="http://127.0.0.1:$port"
 
 # answer_update KEY: waits for the update question and answers it with KEY (y or Escape for No).
 answer_update() {
-    local box
-    box=$(window_named '^更新提示$') || fail "no update question"
-    sleep 0.5
-    xdotool windowfocus "$box" 2>/dev/null || true
-    sleep 0.2
-    xdotool key "$1"
+    window_named '^更新提示$' >/dev/null || fail "no update question"
+    answer '^更新提示$' "$1"
 }
 
 # ---- First start: the question, No, the survey, the main window with the panel ------------------
@@ -53,21 +49,19 @@ first=$started
 window_named '^更新提示$' >/dev/null || fail "no update question on the first start"
 served 'GET /update/qorvex/mbupdate.txt 200' || fail "the description was not fetched"
 served 'GET /update/qorvex/changes.txt 200' || fail "the change text was not fetched before the question"
-import -window root "${shot%.png}-question.png"
+keep_screenshot "${shot%.png}-question.png"
 answer_update Escape
 
 survey=$(window_named '^Velkora - 投票系统') || fail "no survey after declining the update"
 sleep 0.5
-import -window root "${shot%.png}-survey.png"
+keep_screenshot "${shot%.png}-survey.png"
 # 单选框3 at 8,88 in the group at 8,48; 提交 at 48,240 in it (64 x 32).
 xdotool mousemove --window "$survey" 30 148 click 1
 sleep 0.3
 xdotool mousemove --window "$survey" 88 304 click 1
 thanks=$(window_named '^提示$') || fail "no reply to the survey"
 wait_for 10 served 'vote TYPE=NO3 TEXT=通过非凡软件站' || fail "the survey did not send TYPE=NO3 with the caption"
-xdotool windowfocus "$thanks" 2>/dev/null || true
-sleep 0.2
-xdotool key Return
+answer '^提示$' Return
 main=$(window_named '^Velkora Ver ') || fail "no main window after the survey"
 grep -q 'vote=1' "$run/config.ini" || fail "the confirmed survey was not remembered"
 

@@ -100,9 +100,7 @@ stall() {
     box=$(window_named '^自动更新检测失败$' 30) || fail "stall: no 连接服务器超时！ within 30 s of the start"
     took "stall: 连接服务器超时！"
     check_peak stall
-    xdotool windowfocus "$box" 2>/dev/null || true
-    sleep 0.2
-    xdotool key Return
+    answer '^自动更新检测失败$' Return
     wait_for 20 main_window_shown || fail "stall: no main window after the message"
     finish stall
 }
@@ -118,10 +116,8 @@ huge_changes() {
     eval "$(xdotool getwindowgeometry --shell "$box")"
     [ "$WIDTH" -le 1024 ] && [ "$HEIGHT" -le 768 ] || fail "huge-changes: a question of ${WIDTH}x${HEIGHT} does not fit the screen"
     check_peak huge-changes
-    import -window root "${shot%.png}-question.png"
-    xdotool windowfocus "$box" 2>/dev/null || true
-    sleep 0.2
-    xdotool key Escape
+    keep_screenshot "${shot%.png}-question.png"
+    answer '^更新提示$' Escape
     wait_for 20 main_window_shown || fail "huge-changes: no main window after declining"
     finish huge-changes
 }
@@ -143,7 +139,7 @@ huge_pictures() {
     main_window_shown || fail "huge-pictures: the main window went away"
     ! grep -q 'changes.txt' "$site_log" || fail "huge-pictures: the change text was asked for with a user name"
     ! grep -q 'named.png' "$site_log" || fail "huge-pictures: a picture was asked for with a user name"
-    import -window root "$shot"
+    keep_screenshot "$shot"
     finish huge-pictures
 }
 

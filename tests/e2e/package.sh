@@ -51,7 +51,7 @@ layers=""
 # drop them at its end anyway).
 package_cleanup() {
     if [ -n "$layers" ]; then
-        for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
+        kill_own_children
         wait 2>/dev/null || true
         umount -l /usr /var /etc 2>/dev/null || true
         umount -l "$layers" 2>/dev/null || true

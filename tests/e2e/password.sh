@@ -43,7 +43,7 @@ answer '^Velkora登陆验证系统-[0-9]+$' -t 'pass' Return
 answer '^信息：$' Return
 prompt=$(window_named '^Velkora登陆验证系统-[0-9]+$') || fail "no second prompt after the wrong password"
 [ -z "$(main_window)" ] || fail "the main window appeared before the password was given"
-import -window root "$shot"
+keep_screenshot "$shot"
 answer '^Velkora登陆验证系统-[0-9]+$' Escape
 wait_exit "$locked" 20
 [ "$rc" = 0 ] || fail "cancelling the login ended with code $rc"

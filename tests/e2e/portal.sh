@@ -51,10 +51,8 @@ box=$(window_named "$info" 30) || fail "no information box when the desktop bind
 main_window_hidden || fail "the main window was shown before the information box"
 no_message || fail "a conflict message although no program holds the keys"
 sleep 0.5 # let it paint
-import -window root "${shot%.png}-noportal.png"
-xdotool windowfocus "$box" 2>/dev/null || true
-sleep 0.2
-xdotool key Return
+keep_screenshot "${shot%.png}-noportal.png"
+answer "$info" Return
 wait_for 30 main_window_shown || fail "no main window after the information box"
 grep -q '^commandhint=1' "$run/config.ini" || fail "config.ini does not remember the information box"
 [ -z "$(xdotool search --name "$info" 2>/dev/null || true)" ] || fail "a second information box appeared"

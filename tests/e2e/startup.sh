@@ -76,12 +76,10 @@ cp "$run/tamcard1.mdb" "$work/unopenable.orig"
 start "$run" "$work/unopenable.log"
 box=$(window_named '^信息：$') || fail "no message box"
 sleep 0.5
-import -window root "${shot%.png}-dbfail.png"
+keep_screenshot "${shot%.png}-dbfail.png"
 [ -z "$(xdotool search --name '^Velkora Ver ' || true)" ] || fail "the main window appeared with an unopenable database"
 kill -0 "$started" 2>/dev/null || fail "the program ended before the message was dismissed"
-xdotool windowfocus "$box" 2>/dev/null || true
-sleep 0.2
-xdotool key Return
+answer '^信息：$' Return
 wait_exit "$started" 20
 [ "$rc" = 0 ] || fail "ended with code $rc after the message"
 cmp -s "$run/tamcard1.mdb" "$work/unopenable.orig" || fail "the unopenable database file was changed"

@@ -91,7 +91,7 @@ eval "$(xdotool getmouselocation --shell)"
 echo "pointer $X,$Y; menu at $menu_x,$menu_y"
 [ "$menu_x" = $((X + 3)) ] && [ "$menu_y" = $((Y + 3)) ] ||
     fail "the menu is at $menu_x,$menu_y, not 3 pixels right of and below the pointer at $X,$Y"
-import -window root "$shot"
+keep_screenshot "$shot"
 
 # ---- 窗口置顶 (second item) toggles always-on-top --------------------------------------------
 on_top() { xprop -id "$(main_window)" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_ABOVE; }
@@ -112,7 +112,7 @@ xdotool mousemove "$icon_x" "$icon_y" click 1
 wait_for 10 main_window_hidden || fail "a third left click on the tray icon did not hide the main window"
 find_icon || fail "the tray icon went away with the main window"
 right_click_menu
-import -window root "${shot%.png}-hidden.png"
+keep_screenshot "${shot%.png}-hidden.png"
 xdotool key Down Return # 显示/隐藏, the first item
 wait_for 10 main_window_shown || fail "显示/隐藏 did not show the hidden main window"
 
