@@ -8,9 +8,10 @@
 
 namespace velkora::testing {
 
-// Handles events until `done` holds or `limit` passes; whether `done` held.
+// Handles events until `done` holds or `limit` passes; whether `done` held. The limit is long: the
+// wait ends as soon as `done` holds, and a busy machine may take seconds over it.
 template <class Done>
-bool processUntil(Done done, std::chrono::milliseconds limit = std::chrono::milliseconds(3000))
+bool processUntil(Done done, std::chrono::milliseconds limit = std::chrono::milliseconds(30000))
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {

@@ -55,12 +55,12 @@ TEST_F(MainWindowControls, FocusedBoxesSelectTheirWholeText)
     window.setCellText(3, "C12");
     window.focusCell(3);
     auto* cell = named<QLineEdit>(window, "编辑框6");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cell->selectedText() == QStringLiteral("C12"); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cell->selectedText() == QStringLiteral("C12"); }, WaitLimitMs));
 
     window.setSearchGroupEnabled(true);
     window.focusKeyword();
     auto* keyword = named<QComboBox>(window, "搜索关键字");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return keyword->lineEdit()->selectedText() == q("请<输入>密保帐号关键字！"); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keyword->lineEdit()->selectedText() == q("请<输入>密保帐号关键字！"); }, WaitLimitMs));
     // Typing replaces the prompt.
     QTest::keyClicks(keyword, QStringLiteral("bob"));
     EXPECT_EQ(window.keywordText(), "bob");

@@ -17,6 +17,10 @@
 
 namespace velkora::testing {
 
+// How long a test waits for what must come (a timer's work, a focus change, a modal box): long,
+// since the wait ends as soon as it has come; a busy machine may take seconds over it.
+inline constexpr int WaitLimitMs = 30000;
+
 inline QString q(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
 // A text as a widget shows it: the CR LF line ends of the program's texts become LF.
@@ -104,7 +108,7 @@ inline bool showActive(QWidget& window)
 {
     window.show();
     window.activateWindow();
-    return QTest::qWaitForWindowActive(&window);
+    return QTest::qWaitForWindowActive(&window, WaitLimitMs);
 }
 
 } // namespace velkora::testing

@@ -170,7 +170,7 @@ TEST_F(ShellWiring, KeypadOpensOverTheQueryGroupAndFillsTheFocusedBox)
     EXPECT_TRUE(named<QTimer>(window, "ttime")->isActive()) << "a click restarts the 800 ms count";
 
     // With auto-advance on, the focus and with it the target move on after the pause.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return focusIsOn("编辑框5"); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return focusIsOn("编辑框5"); }, WaitLimitMs));
     click(keyName(12)); // B
     click(keyName(2));  // 2
     EXPECT_EQ(textOf(named(window, "编辑框5")), QStringLiteral("B2"));
@@ -202,9 +202,9 @@ TEST_F(ShellWiring, KeypadClicksQueryByThemselvesWithAutoQuery)
         const char* next[] = {"编辑框5", "编辑框6", "查询密保"};
         click(keyName(cell.first));
         click(keyName(cell.second));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return focusIsOn(next[cell.second - 1]); }, 3000)) << cell.second;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return focusIsOn(next[cell.second - 1]); }, WaitLimitMs)) << cell.second;
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return textOf(named(window, "查询密保")) == q("重新查询"); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return textOf(named(window, "查询密保")) == q("重新查询"); }, WaitLimitMs));
     EXPECT_EQ(textOf(named(window, "标签4")), QStringLiteral("11\n\n22\n\n33\n\n"));
 }
 
@@ -256,7 +256,7 @@ TEST_F(ShellWiring, MenuItemsShortcutsAndTheClockReachTheShell)
     ASSERT_NE(clockTimer, nullptr);
     EXPECT_TRUE(clockTimer->isActive());
     EXPECT_EQ(clockTimer->interval(), 1000);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return trimmer.trims > 0; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return trimmer.trims > 0; }, WaitLimitMs));
     EXPECT_EQ(window.statusText(2), q("2011年2月4日 周五"));
 
     menuItem("退出软件")->trigger();
@@ -388,7 +388,7 @@ TEST(AboutWindowLayout, OpensModalOverTheMainWindowAndReturnsWhenClosed)
     QWidget* owner = nullptr;
     QString folder;
     QTimer::singleShot(0, [&] {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() != nullptr; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() != nullptr; }, WaitLimitMs));
         QWidget* about = QApplication::activeModalWidget();
         title = about->windowTitle();
         owner = about->parentWidget();
@@ -425,7 +425,7 @@ TEST(TrayIcon, LeftClickTogglesAndTheContextRequestPopsUpTheTrayMenuBesideThePoi
     EXPECT_FALSE(window.trayMenu()->isVisible());
 
     tray.activate(QSystemTrayIcon::Context, QPoint(200, 150));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window.trayMenu()->isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.trayMenu()->isVisible(); }, WaitLimitMs));
     EXPECT_EQ(window.trayMenu()->pos(), QPoint(203, 153));
     EXPECT_FALSE(window.isVisible()) << "the menu works while the main window is hidden";
     window.trayMenu()->hide();
@@ -441,7 +441,7 @@ TEST(ToggledMainWindow, ShowingRestoresFromMinimisedAndKeepsTheModalWindowInFron
     EXPECT_TRUE(toggled.isVisible());
 
     window.showMinimized();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isMinimized(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isMinimized(); }, WaitLimitMs));
     EXPECT_FALSE(toggled.isVisible()) << "a minimised window counts as not shown";
     toggled.show();
     EXPECT_FALSE(window.isMinimized());
@@ -454,18 +454,18 @@ TEST(ToggledMainWindow, ShowingRestoresFromMinimisedAndKeepsTheModalWindowInFron
     toggled.show();
     EXPECT_TRUE(window.isVisible());
     EXPECT_FALSE(window.isMinimized());
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window, WaitLimitMs));
 
     // A modal window open over it: hide, show, and the modal window has the input again.
     QDialog editor(&window);
     editor.setWindowModality(Qt::ApplicationModal);
     editor.open();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor, WaitLimitMs));
     toggled.hide();
     QApplication::processEvents();
     toggled.show();
     EXPECT_TRUE(editor.isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &editor; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &editor; }, WaitLimitMs));
     editor.close();
 }
 

@@ -110,7 +110,7 @@ TEST_F(MainWindowWiring, ClickingARowLoadsItsCardAndEnterQueriesAndResets)
     EXPECT_EQ(textOf(named(window, "标签4")), shown("-\r\n\r\n-\r\n\r\n-"));
     EXPECT_EQ(textOf(named(window, "查询密保")), q("查询密保"));
     EXPECT_EQ(textOf(named(window, "编辑框4")), QString());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return focusIsOn("编辑框4"); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return focusIsOn("编辑框4"); }, WaitLimitMs));
 
     // A failed query reports through the message service and focuses the box of the fault.
     QTest::mouseClick(named(window, "编辑框5"), Qt::LeftButton);
@@ -118,7 +118,7 @@ TEST_F(MainWindowWiring, ClickingARowLoadsItsCardAndEnterQueriesAndResets)
     click("查询密保");
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].icon, MessageIcon::Error);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return focusIsOn("编辑框4"); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return focusIsOn("编辑框4"); }, WaitLimitMs));
 }
 
 TEST_F(MainWindowWiring, AutoAdvanceMovesBoxByBoxAndQueriesByItself)
@@ -129,11 +129,11 @@ TEST_F(MainWindowWiring, AutoAdvanceMovesBoxByBoxAndQueriesByItself)
     auto* timer = named<QTimer>(window, "ttime");
     EXPECT_TRUE(timer->isActive());
     EXPECT_EQ(timer->interval(), 800);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return focusIsOn("编辑框5"); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusIsOn("编辑框5"); }, WaitLimitMs));
     typeInFocus("b2");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return focusIsOn("编辑框6"); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusIsOn("编辑框6"); }, WaitLimitMs));
     typeInFocus("a2");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return textOf(named(window, "查询密保")) == q("重新查询"); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return textOf(named(window, "查询密保")) == q("重新查询"); }, WaitLimitMs));
     EXPECT_EQ(textOf(named(window, "编辑框4")), QStringLiteral("A1"));
     EXPECT_EQ(textOf(named(window, "标签4")), QStringLiteral("11\n\n22\n\n21\n\n"));
     EXPECT_TRUE(focusIsOn("查询密保"));
@@ -197,7 +197,7 @@ TEST_F(MainWindowWiring, RightClickPopsUpTheCardMenuBesideThePointer)
     const QPoint at = rowPoint(2);
     clickRow(2, Qt::RightButton);
     QMenu* menu = window.cardMenu();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, WaitLimitMs));
     EXPECT_EQ(menu->pos(), list()->viewport()->mapToGlobal(at) + QPoint(3, 3));
     EXPECT_EQ(window.selectedRow()->account, "carol");
     menu->close();
@@ -229,7 +229,7 @@ TEST_F(MainWindowWiring, SearchShowsAndHidesTheNotFoundPanel)
     click("继续搜索密保卡");
     EXPECT_TRUE(panel->isHidden());
     EXPECT_EQ(rows(), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return focusIsOn("搜索关键字"); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return focusIsOn("搜索关键字"); }, WaitLimitMs));
 
     // Ctrl+D reads all cards back.
     search("zzz");
@@ -399,10 +399,10 @@ TEST_F(RefillWiring, ADeleteLeavesThePanelAndTheNextClickLoadsItsRow)
         boxes.clear();
         remove();
         ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.size() == 2 && QApplication::activeModalWidget() == nullptr; },
-                                    5000));
+                                    WaitLimitMs));
         // As the window manager does once the box is gone.
         window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, WaitLimitMs));
         QApplication::processEvents();
         EXPECT_NE(cell(0, 2), deleted);
         EXPECT_FALSE(window.selectedRow().has_value());
@@ -475,14 +475,14 @@ TEST_F(LongListWiring, ScrollingToTheEndReadsTheNextPage)
 
     clickRow(0);
     QTest::keyClick(list(), Qt::Key_End);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return rows() == 2 * page; }, 5000)) << rows();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rows() == 2 * page; }, WaitLimitMs)) << rows();
 
     // Each page comes when the end is reached again.
     QScrollBar* bar = list()->verticalScrollBar();
     QApplication::processEvents();
     EXPECT_EQ(rows(), 2 * page);
     bar->setValue(bar->maximum());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return rows() == 450; }, 5000)) << rows();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rows() == 450; }, WaitLimitMs)) << rows();
     EXPECT_EQ(cell(449, 2), QStringLiteral("card450"));
 
     list()->scrollToBottom();

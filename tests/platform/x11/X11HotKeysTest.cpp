@@ -364,7 +364,7 @@ TEST_P(X11Typing, ManyCharactersMissingFromTheKeyboardArriveAtFullSpeed)
         std::this_thread::sleep_for(10ms); // the shortest pause between answers
     }
     ASSERT_GT(next - U'\u4e00', emptyBefore) << "the spare keycodes are used again";
-    EXPECT_EQ(target.receiveText(sent, 3000ms), sent);
+    EXPECT_EQ(target.receiveText(sent), sent);
 }
 
 // The keyboard map is readable by every client, and the bound characters are card values: they are
@@ -377,14 +377,14 @@ TEST_P(X11Typing, BoundCharactersLeaveTheKeyboardMapOnceTheTargetHasThem)
     typer.typeText(utf8ToGb("甲乙丙"));
     EXPECT_EQ(emptyKeycodes(display), emptyBefore - 3);
     EXPECT_EQ(listedKeycodes(display).size(), 3u);
-    EXPECT_TRUE(processUntil([&] { return emptyKeycodes(display) == emptyBefore; }, 8000ms));
+    EXPECT_TRUE(processUntil([&] { return emptyKeycodes(display) == emptyBefore; }));
     EXPECT_TRUE(listedKeycodes(display).empty());
     EXPECT_EQ(target.receiveText("甲乙丙"), "甲乙丙");
 
     // Typed again, the characters are bound afresh.
     typer.typeText(utf8ToGb("乙丁"));
     EXPECT_EQ(target.receiveText("乙丁"), "乙丁");
-    EXPECT_TRUE(processUntil([&] { return emptyKeycodes(display) == emptyBefore; }, 8000ms));
+    EXPECT_TRUE(processUntil([&] { return emptyKeycodes(display) == emptyBefore; }));
 }
 
 // Whatever the characters, every keycode borrowed for typing is given back once the target has

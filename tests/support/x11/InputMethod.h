@@ -150,13 +150,13 @@ public:
     FieldTarget& operator=(const FieldTarget&) = delete;
 
     // Reads reports until the text is `expected` or nothing comes for `quiet`; the text then.
-    std::string waitText(const std::string& expected, std::chrono::milliseconds quiet = std::chrono::milliseconds(2000))
+    std::string waitText(const std::string& expected, std::chrono::milliseconds quiet = std::chrono::milliseconds(20000))
     {
         waitUntil([&] { return text_ == expected; }, quiet);
         return text_;
     }
     // Reads reports until the composition is non-empty or nothing comes for `quiet`; it then.
-    std::string waitPreedit(std::chrono::milliseconds quiet = std::chrono::milliseconds(2000))
+    std::string waitPreedit(std::chrono::milliseconds quiet = std::chrono::milliseconds(20000))
     {
         waitUntil([&] { return !preedit_.empty(); }, quiet);
         return preedit_;

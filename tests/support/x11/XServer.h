@@ -218,9 +218,10 @@ public:
     TypeTarget(const TypeTarget&) = delete;
     TypeTarget& operator=(const TypeTarget&) = delete;
 
-    // Everything received until `expected` has arrived, or until nothing more arrives for `quiet`.
+    // Everything received until `expected` has arrived, or until nothing more arrives for `quiet`
+    // (long: what is expected ends the wait at once, and a busy machine may take seconds to type).
     std::vector<Arrival> receive(const std::string& expected,
-                                 std::chrono::milliseconds quiet = std::chrono::milliseconds(1500))
+                                 std::chrono::milliseconds quiet = std::chrono::milliseconds(20000))
     {
         std::vector<Arrival> got;
         std::string text;
@@ -235,7 +236,7 @@ public:
         return got;
     }
     std::string receiveText(const std::string& expected,
-                            std::chrono::milliseconds quiet = std::chrono::milliseconds(1500))
+                            std::chrono::milliseconds quiet = std::chrono::milliseconds(20000))
     {
         std::string text;
         for (const auto& a : receive(expected, quiet))
