@@ -65,7 +65,8 @@ press 74 222
 answer '^提示$' Return
 [ -f "$db.bak" ] || fail "no backup after 备份数据"
 cmp -s "$db" "$db.bak" || fail "the backup differs from the database"
-grep -q '^baktime=.\+' "$run/config.ini" || fail "no backup time in config.ini"
+# The time is written once the message is answered, a moment after its window goes.
+wait_for 30 grep -q '^baktime=.\+' "$run/config.ini" || fail "no backup time in config.ini"
 
 # ---- A card added, then 还原数据 ----------------------------------------------------------------
 "$make_card_db" "$db" 网银 changed SN across $'11-12\n21-22' A,B || fail "cannot add a card"
