@@ -90,7 +90,7 @@ public:
             return typing_.dispatchHotKey(id);
         });
         typing_.bindHotKey(HotKeyModControl, 0x7B, [this] { typing_.toggleMainWindow(); });
-        if (!typing_.bindHotKey(HotKeyModAlt, 0x50, [this] { typing_.typeResult(); }))
+        if (typing_.bindHotKey(HotKeyModAlt, 0x50, [this] { typing_.typeResult(); }) != KeyBinding::Bound)
             throw std::runtime_error("ALT+P could not be registered");
         altCode_ = XKeysymToKeycode(presser_, XK_Alt_L);
         pCode_ = XKeysymToKeycode(presser_, XK_p);
