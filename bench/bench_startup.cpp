@@ -1,7 +1,9 @@
 // Launch to window shown, and resident memory once started: Velkora with an empty store and with
 // 300, 100,000 and 1,000,000 cards, beside an empty Qt main window measured the same way in the
-// same run, and beside that window with the font, skin and Chinese text any window of the program
-// has (the floor the ratios are taken to). The large card files are built by the fixture here.
+// same run, and beside the skinned Qt window with Chinese menus (Qt's Chinese translation, the CJK
+// font, the carried skin, the program's four menus and a line of Chinese text: what any main window
+// of the program pays at least, and the floor the ratios are taken to; see floor_window.cpp). The
+// large card files are built by the fixture here.
 //
 // Everything is watched from outside, on a private Xvfb: the clock starts just before the program
 // is spawned and stops when the X server reports that the program's top-level window was mapped
@@ -261,13 +263,13 @@ int main()
             }
         } cleanup{work};
 
-        // The second floor is what any window of the program pays at least: the Chinese font, the
-        // skin and a line of text; it shows how much of the distance to the first is not ours.
+        // The floor is what any main window of the program pays at least: Qt's Chinese texts, the
+        // font, the skin and the menus; the empty window shows how much of that is Qt's own.
         // The card files are built here by the fixture (one transaction each), never shipped.
         const int cardCounts[] = {300, 100000, 1000000};
         std::vector<Program> programs = {
-            {"empty Qt main window (floor)", VELKORA_FLOOR_WINDOW, {}, work, {}, {}},
-            {"same, with skin and Chinese text", VELKORA_FLOOR_WINDOW, {"--text"}, work, {}, {}},
+            {"empty Qt main window", VELKORA_FLOOR_WINDOW, {}, work, {}, {}},
+            {"skinned, Chinese menus (floor)", VELKORA_FLOOR_WINDOW, {"--text"}, work, {}, {}},
             {"Velkora, empty store", work / "empty" / "velkora", {}, work / "empty", {}, {}},
         };
         fs::create_directories(work / "empty");
@@ -295,7 +297,7 @@ int main()
 
         const double floorMs = median(programs[1].launchMs);
         const long floorKb = median(programs[1].rssKb);
-        // The floor is the skinned window with Chinese text; the card counts are also set beside the
+        // The floor is the skinned window with Chinese menus; the card counts are also set beside the
         // launch with 300 cards.
         const Program& few = programs[3];
         const double fewMs = median(few.launchMs);
