@@ -37,6 +37,7 @@
 #include "platform/files/LocalFileSystem.h"
 #include "platform/files/PrivateTempFile.h"
 #if VELKORA_HAS_SITE
+#include "platform/browser/AdvertisingBrowser.h"
 #include "platform/http/CurlTransport.h"
 #include "platform/sound/AlsaSound.h"
 #endif
@@ -46,7 +47,6 @@
 #include "platform/portal/PortalHotKeys.h"
 #include "platform/portal/PortalKeyTyper.h"
 #include "platform/qt/AboutWindow.h"
-#include "platform/qt/AdvertisingBrowser.h"
 #include "platform/qt/AppIcon.h"
 #include "platform/qt/Interface.h"
 #include "platform/qt/MainWindow.h"
@@ -294,8 +294,8 @@ int main(int argc, char** argv)
 #if VELKORA_HAS_SITE
     CurlTransport transport;
 #else
-    // A build without a site makes no request and plays no chime: libcurl and ALSA, and the
-    // libraries they bring, are not even linked.
+    // A build without a site makes no request, plays no chime and shows no panel: libcurl, the
+    // sound and Qt's network library, and the libraries they bring, are not even linked.
     NoTransport transport;
 #endif
     // A start that waits on a slow site shows the main window, busy and disabled, meanwhile.
@@ -310,6 +310,7 @@ int main(int argc, char** argv)
     OnlineUpdateCheck update(http, description, sound, messages, shell, siteHost);
     // The panel exists only in a build with a site; its page loads while start-up goes on.
     std::unique_ptr<AdvertisingPanel> advertising;
+#if VELKORA_HAS_SITE
     if (!siteHost.empty()) {
         AdvertisingBrowser* browser = placeAdvertisingPanel(window.centralWidget()).browser;
         advertising = std::make_unique<AdvertisingPanel>(*browser, shell, siteHost);
@@ -318,6 +319,7 @@ int main(int argc, char** argv)
         });
         advertising->start();
     }
+#endif
 
     InputBackEnds input = makeInputBackEnds();
     // Characters bound for typing are card values in a keyboard map that every client can read:

@@ -1,16 +1,58 @@
 #include "platform/sound/AlsaSound.h"
 
 #include <alsa/asoundlib.h>
+#include <dlfcn.h>
 
 #include <cmath>
 #include <cstdarg>
 #include <numbers>
+#include <type_traits>
 
 namespace velkora {
 namespace {
 
 // ALSA prints its complaints (no card, no configuration) to stderr unless told otherwise.
 void silentErrors(const char*, int, const char*, int, const char*, ...) {}
+
+// The part of libasound that plays a clip. The library is loaded at the first chime rather than
+// linked: most starts play none, and then neither it nor its configuration is read.
+struct Alsa {
+    decltype(&snd_lib_error_set_handler) setErrorHandler = nullptr;
+    decltype(&snd_pcm_open) open = nullptr;
+    decltype(&snd_pcm_set_params) setParams = nullptr;
+    decltype(&snd_pcm_writei) writei = nullptr;
+    decltype(&snd_pcm_recover) recover = nullptr;
+    decltype(&snd_pcm_drop) drop = nullptr;
+    decltype(&snd_pcm_drain) drain = nullptr;
+    decltype(&snd_pcm_close) close = nullptr;
+};
+
+// The library's functions, or nullptr where it is not installed (then there is silence). Loaded
+// once, for the life of the process.
+const Alsa* alsa()
+{
+    static const Alsa* const loaded = []() -> const Alsa* {
+        void* library = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr)
+            return nullptr;
+        static Alsa functions;
+        bool complete = true;
+        const auto bind = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(library, name));
+            complete = complete && function != nullptr;
+        };
+        bind(functions.setErrorHandler, "snd_lib_error_set_handler");
+        bind(functions.open, "snd_pcm_open");
+        bind(functions.setParams, "snd_pcm_set_params");
+        bind(functions.writei, "snd_pcm_writei");
+        bind(functions.recover, "snd_pcm_recover");
+        bind(functions.drop, "snd_pcm_drop");
+        bind(functions.drain, "snd_pcm_drain");
+        bind(functions.close, "snd_pcm_close");
+        return complete ? &functions : nullptr;
+    }();
+    return loaded;
+}
 
 PcmClip makeChime()
 {
@@ -77,31 +119,33 @@ void AlsaSound::play()
 
 void AlsaSound::playOnThread()
 {
-    snd_lib_error_set_handler(&silentErrors);
+    const Alsa* const a = alsa();
+    if (a == nullptr)
+        return; // no ALSA library: silence
+    a->setErrorHandler(&silentErrors);
     snd_pcm_t* pcm = nullptr;
-    if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0)
+    if (a->open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0)
         return; // no sound device: silence
-    if (snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, clip_.channels, clip_.rate, 1,
-                           200000) == 0) {
+    if (a->setParams(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, clip_.channels, clip_.rate, 1,
+                     200000) == 0) {
         const std::size_t frames = clip_.samples.size() / clip_.channels;
         std::size_t done = 0;
         while (done < frames && !stop_) {
             const std::size_t chunk = std::min<std::size_t>(frames - done, 1024);
-            const snd_pcm_sframes_t n =
-                snd_pcm_writei(pcm, clip_.samples.data() + done * clip_.channels, chunk);
+            const snd_pcm_sframes_t n = a->writei(pcm, clip_.samples.data() + done * clip_.channels, chunk);
             if (n < 0) {
-                if (snd_pcm_recover(pcm, static_cast<int>(n), 1) < 0)
+                if (a->recover(pcm, static_cast<int>(n), 1) < 0)
                     break;
                 continue;
             }
             done += static_cast<std::size_t>(n);
         }
         if (stop_)
-            snd_pcm_drop(pcm);
+            a->drop(pcm);
         else
-            snd_pcm_drain(pcm);
+            a->drain(pcm);
     }
-    snd_pcm_close(pcm);
+    a->close(pcm);
 }
 
 } // namespace velkora

@@ -1,6 +1,7 @@
 #pragma once
 // The notification sound, played from memory through ALSA on a thread of its own, so the caller
-// never waits for it. Without a sound device it is simply not heard: no message, no delay.
+// never waits for it. Without a sound device (or without ALSA's library, which is loaded at the
+// first chime) it is simply not heard: no message, no delay.
 
 #include <atomic>
 #include <cstdint>

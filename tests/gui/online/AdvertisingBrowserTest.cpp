@@ -2,7 +2,7 @@
 // waiting, its picture arrives, and a clicked link is opened outside while the panel goes back to
 // the advertising address.
 
-#include "platform/qt/AdvertisingBrowser.h"
+#include "platform/browser/AdvertisingBrowser.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -14,6 +14,28 @@ namespace {
 using testing::ScopedEnv;
 using testing::TempDir;
 
+// Whether ALSA's library is mapped into this process.
+bool alsaLoaded()
+{
+    std::ifstream maps("/proc/self/maps");
+    const std::string all((std::istreambuf_iterator<char>(maps)), {});
+    return all.find("libasound.so") != std::string::npos;
+}
+
+// First in this file: a program that plays no chime never loads the library (the first test to
+// play one loads it for the rest of the process).
+TEST(AlsaSound, TheLibraryIsLoadedAtTheFirstChimeOnly)
+{
+    TempDir dir;
+    std::ofstream(dir / "asound.conf") << "pcm.!default { type null }\n";
+    ScopedEnv config("ALSA_CONFIG_PATH", dir.file("asound.conf").c_str());
+    AlsaSound sound;
+    EXPECT_FALSE(alsaLoaded()) << "made, nothing played yet";
+    sound.play();
+    sound.finish();
+    EXPECT_TRUE(alsaLoaded()) << "once a chime has played";
+}
+
 // ALSA reads its configuration from ALSA_CONFIG_PATH: here a default device that writes every
 // sample it is given into a file, so the test hears what a loudspeaker would.
 TEST(AlsaSound, TheWholeClipGoesToTheDefaultDevice)

@@ -1,4 +1,4 @@
-#include "platform/qt/AdvertisingBrowser.h"
+#include "platform/browser/AdvertisingBrowser.h"
 
 #include <QBuffer>
 #include <QImageReader>
