@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +72,7 @@
 // Xlib's macros (None, Bool, Status ...) stay out of every header above.
 #include "mainwindow/HotKeyTyping.h"
 #include "platform/x11/QtEventPump.h"
+#include "platform/x11/QuietSessionBus.h"
 #include "mainwindow/InputPaths.h"
 #include "platform/wayland/WaylandVirtualKeyboard.h"
 #include "platform/x11/X11FocusProbe.h"
@@ -241,17 +243,29 @@ int main(int argc, char** argv)
     int qtArgc = argc > 0 ? 1 : 0;
     // The desktop entry's name: the Wayland app id of the windows, and the portals' name for us.
     QGuiApplication::setDesktopFileName(QStringLiteral(VELKORA_APP_ID));
-    // fontconfig and the session bus are reached early, on threads of their own, so that their
-    // waits overlap the toolkit's start and the font loading instead of following them.
+    // The menu bar belongs to the main window, at its place in the window's layout, whatever menu
+    // service the desktop offers (asking for one would also cost a session bus before the window).
+    QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+    // fontconfig is reached early, on a thread of its own, so that its wait overlaps the toolkit's
+    // start instead of following it.
     EarlyWork fontConfig(warmUpFontConfig);
     QApplication app(qtArgc, argv);
     fontConfig.finish();
-    EarlyWork sessionBus(warmUpSessionBus);
+    // A Wayland session needs the session bus before the window (the portals bind the hot keys),
+    // and where a bus runs Qt's accessibility bridge asks it whether a screen reader listens: it is
+    // reached on a thread of its own meanwhile. An X11 session without a bus launches none.
+    std::optional<EarlyWork> sessionBus;
+    if (inputSessionOf(QGuiApplication::platformName().toStdString(), std::getenv("WAYLAND_DISPLAY"),
+                       std::getenv("XDG_SESSION_TYPE")) == InputSession::Wayland ||
+        sessionBusRunsForX11(qtX11Display()))
+        sessionBus.emplace(warmUpSessionBus);
+    else
+        leaveSessionBusAbsent();
     QApplication::setApplicationName(QStringLiteral("Velkora"));
     setUpChineseInterface();
     QApplication::setWindowIcon(velkoraIcon());
     warmUpApplicationFont();
-    sessionBus.finish();
+    sessionBus.reset();
 
     const std::string siteHost = VELKORA_SITE_HOST;
 

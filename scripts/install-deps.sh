@@ -30,6 +30,8 @@ packages=(
   stress-ng
   # the portal tests: a private session bus and a stand-in portal written in Python
   dbus-daemon dbus-bin python3 python3-dbus python3-gi
+  # what a start runs and connects to (strace), and a screen reader's accessibility bus
+  strace at-spi2-core
   # typing through a Chinese input method: fcitx5 and IBus with pinyin on a private session bus,
   # into a GTK 3 field (Python bindings) and a Qt field
   fcitx5 fcitx5-chinese-addons fcitx5-frontend-gtk3 fcitx5-frontend-qt6 ibus ibus-libpinyin ibus-gtk3

@@ -23,10 +23,25 @@ void QtTrayIcon::addTrayIcon(const std::string& tip)
     if (icon_ || lookForTray_ != nullptr)
         return;
     tip_ = toQt(trayTipText(tip));
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        addWhenTrayIsThere();
-        return;
-    }
+    // Whether the desktop has a tray is asked once events are handled again (the window is then
+    // on its way, or a message box or the survey of the start is up): the question goes to the
+    // X server and, where the desktop may have a D-Bus tray, to the session bus, neither of which
+    // the window needs to show.
+    lookForTray_ = new QTimer(this);
+    lookForTray_->setSingleShot(true);
+    connect(lookForTray_, &QTimer::timeout, this, [this] {
+        lookForTray_->deleteLater();
+        lookForTray_ = nullptr;
+        if (QSystemTrayIcon::isSystemTrayAvailable())
+            addWhenTrayIsThere();
+        else
+            lookForLateTray();
+    });
+    lookForTray_->start(0);
+}
+
+void QtTrayIcon::lookForLateTray()
+{
     lookForTray_ = new QTimer(this);
     connect(lookForTray_, &QTimer::timeout, this, [this] {
         if (!QSystemTrayIcon::isSystemTrayAvailable())

@@ -1,8 +1,10 @@
 #pragma once
 // The tray icon: the main window's icon with its tooltip. A left click shows or hides the main
 // window; a right click (or the tray's context request) pops up the tray menu beside the pointer.
-// Where the desktop has no tray, the program runs on without an icon and adds it as soon as a tray
-// appears (at login a tray often starts after the programs of the session).
+// The icon is added once events are handled again after the request, so that asking for the tray
+// does not hold up the main window. Where the desktop has no tray, the program runs on without an
+// icon and adds it as soon as a tray appears (at login a tray often starts after the programs of
+// the session).
 
 #include <QObject>
 #include <QPoint>
@@ -39,6 +41,7 @@ public:
 
 private:
     void addWhenTrayIsThere();
+    void lookForLateTray();
 
     QWidget& window_;
     QMenu& menu_;

@@ -4,8 +4,9 @@
 //
 //   fontconfig    reading the font configuration and caches (FcInit), while the QApplication
 //                 is being built;
-//   session bus   connecting to the D-Bus session bus, which the accessibility bridge wants as
-//                 soon as the first widget gets a caption, while the GUI thread loads the fonts.
+//   session bus   connecting to the D-Bus session bus in a Wayland session, whose portals the
+//                 start needs (and Qt's accessibility bridge wants as soon as the first widget
+//                 gets a caption), while the GUI thread loads the fonts.
 //
 // Both libraries are thread-safe and keep what the first caller made, so the GUI thread later
 // finds the work done; a caller that comes first simply waits for it.

@@ -411,7 +411,8 @@ TEST(TrayIcon, LeftClickTogglesAndTheContextRequestPopsUpTheTrayMenuBesideThePoi
     QtTrayIcon tray(window, *window.trayMenu(), [&toggles] { ++toggles; });
     tray.addTrayIcon(utf8ToGb("Velkora托盘信息"));
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        ASSERT_NE(tray.icon(), nullptr);
+        // The icon comes once events are handled again, so that the window need not wait for it.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tray.icon() != nullptr; }, 5000));
         EXPECT_EQ(tray.icon()->toolTip(), q("Velkora托盘信息"));
         EXPECT_TRUE(tray.icon()->contextMenu() == nullptr) << "the menu opens at our own place";
     } else {
