@@ -4,6 +4,7 @@
 #include <iterator>
 #include <utility>
 
+#include "carddata/CardSealing.h"
 #include "carddata/FieldCodec.h"
 #include "carddata/SqlConnection.h"
 
@@ -69,7 +70,11 @@ void CardStore::createDefaultDatabase()
 
 bool CardStore::openStore()
 {
-    return connection_->open(path_);
+    if (!connection_->open(path_))
+        return false;
+    if (sealing_ != nullptr)
+        sealing_->storeOpened(*connection_);
+    return true;
 }
 
 std::string CardStore::openFailure() const
@@ -185,11 +190,13 @@ std::optional<CardRecord> CardStore::findCardByAccount(std::string_view account)
         std::move(result), "mb_account",
         [&](const SqlResult& row) {
             CardRecord card;
+            // The ID is read only where it seals the card's values.
+            const std::string id = sealed() ? textOf(row, row.columnIndex("ID")) : std::string();
             card.type = textOf(row, row.columnIndex("mb_type"));
             card.account = textOf(row, row.columnIndex("mb_account"));
-            card.serial = decodeField(textOf(row, row.columnIndex("mb_sn")));
+            card.serial = openSecret(id, "mb_sn", textOf(row, row.columnIndex("mb_sn")));
             card.orientation = textOf(row, row.columnIndex("mb_xandy"));
-            card.grid = decodeField(textOf(row, row.columnIndex("mb_text")));
+            card.grid = openSecret(id, "mb_text", textOf(row, row.columnIndex("mb_text")));
             card.letters = textOf(row, row.columnIndex("mb_letter"));
             found = std::move(card);
             return false;
@@ -202,6 +209,8 @@ bool CardStore::insertCard(const CardRecord& card)
 {
     if (holdsZeroByte(card))
         return false;
+    if (sealed())
+        return writeSealed({}, card, true);
     const std::string serial = encodeField(card.serial);
     const std::string grid = encodeField(card.grid);
     const std::string& orientation = orientationText(orientationFromText(card.orientation));
@@ -214,12 +223,73 @@ bool CardStore::updateCard(std::string_view keyAccount, const CardRecord& card)
 {
     if (holdsZeroByte(card))
         return false;
+    if (sealed())
+        return writeSealed(keyAccount, card, false);
     const std::string serial = encodeField(card.serial);
     const std::string grid = encodeField(card.grid);
     const std::string& orientation = orientationText(orientationFromText(card.orientation));
     return connection_->executeSingleRow("update mb_data set mb_type=?,mb_account=?,mb_sn=?,mb_xandy=?,mb_text=?,mb_letter=?"
                                 " where mb_account=?",
                                 {card.type, card.account, serial, orientation, grid, card.letters, keyAccount});
+}
+
+bool CardStore::sealed() const
+{
+    return sealing_ != nullptr && sealing_->sealedNow();
+}
+
+std::string CardStore::openSecret(std::string_view id, std::string_view column, const std::string& stored)
+{
+    if (!sealed())
+        return decodeField(stored);
+    // A value that does not open (its key is not held, or it was changed or moved) shows nothing.
+    return sealing_->openField(id, column, stored).value_or(std::string());
+}
+
+bool CardStore::writeSealed(std::string_view keyAccount, const CardRecord& card, bool insert)
+{
+    // The serial must still fit its column in the keyless form, which the cards take again when
+    // the password is removed.
+    if (card.serial.size() * 2 > 255 || !sealing_->canOpen())
+        return false;
+    const std::string& orientation = orientationText(orientationFromText(card.orientation));
+    return inTransaction([&](SqlConnection& connection) {
+        std::string id;
+        if (insert) {
+            // The database gives the new card its ID, which its values are sealed with.
+            if (!connection.execute("insert into mb_data (mb_type,mb_account,mb_sn,mb_xandy,mb_text,mb_letter)"
+                                    " values (?,?,'',?,'',?)",
+                                    {card.type, card.account, orientation, card.letters}))
+                return false;
+            auto result = connection.select("select last_insert_rowid()", {});
+            if (!result || !result->next())
+                return false;
+            id = textOf(*result, 0);
+        } else {
+            auto result = connection.select("select ID from mb_data where mb_account=?", {keyAccount});
+            if (!result)
+                return false;
+            // No such card: nothing to change, which succeeds. Several: none is changed.
+            if (!result->next())
+                return !result->failed();
+            id = textOf(*result, 0);
+            if (result->next() || result->failed())
+                return false;
+        }
+        const std::string serial = sealing_->sealField(id, "mb_sn", card.serial);
+        const std::string grid = sealing_->sealField(id, "mb_text", card.grid);
+        return !id.empty() && !serial.empty() && !grid.empty() &&
+               connection.execute("update mb_data set mb_type=?,mb_account=?,mb_sn=?,mb_xandy=?,mb_text=?,mb_letter=?"
+                                  " where ID=?",
+                                  {card.type, card.account, serial, orientation, grid, card.letters, id});
+    });
+}
+
+bool CardStore::inTransaction(const std::function<bool(SqlConnection&)>& work)
+{
+    if (!isOpen())
+        return false;
+    return sealing::inTransaction(*connection_, [&] { return work(*connection_); });
 }
 
 bool CardStore::deleteCard(std::string_view id)

@@ -2,7 +2,10 @@
 // The card database: cards (mb_data) and card types (mb_types). One statement per operation;
 // serial number and grid are scrambled on the way in and unscrambled on the way out. Shows no
 // message and throws nothing: every operation reports through its result.
+// While a login password is set the two fields are sealed instead (carddata/CardSealing.h): a
+// card is then written in one transaction of a few statements, since its ID seals its values.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +17,7 @@
 namespace velkora {
 
 class SqlConnection; // carddata/SqlConnection.h; the SQLite implementation lives in platform/sqlite
+class CardSealing;
 
 struct CardListEntry {
     std::string id; // decimal text
@@ -86,6 +90,13 @@ public:
     bool insertType(std::string_view name);
     bool deleteType(std::string_view name);
 
+    // The sealing service that seals and opens the secret fields of a database that holds sealed
+    // cards; without one (nullptr) only the keyless form is known. Set by CardSealing itself.
+    void useSealing(CardSealing* sealing) { sealing_ = sealing; }
+    // Runs `work` on the open database in one transaction: what it did is kept when it returns
+    // true, undone when it returns false or the transaction cannot be committed.
+    bool inTransaction(const std::function<bool(SqlConnection&)>& work);
+
 private:
     friend class CardListPages;
     // The rows after the row `after` (a row key a page gave; empty: from the first row, with the
@@ -93,9 +104,13 @@ private:
     // `atEnd` whether no rows follow.
     std::vector<CardListEntry> listPage(const std::optional<SearchColumn>& column, std::string_view keyword,
                                         std::string& after, bool& atEnd);
+    bool sealed() const;
+    std::string openSecret(std::string_view id, std::string_view column, const std::string& stored);
+    bool writeSealed(std::string_view keyAccount, const CardRecord& card, bool insert);
 
     std::unique_ptr<SqlConnection> connection_;
     std::string path_;
+    CardSealing* sealing_ = nullptr;
 };
 
 } // namespace velkora

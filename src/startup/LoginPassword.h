@@ -3,6 +3,11 @@
 // main window's menu. The record holds a salted hash of the password; a record written in the
 // older form (the MD5 digest of the password as 32 lowercase hexadecimal digits) is still
 // accepted and replaced by a salted hash after the first successful login.
+//
+// With the cards' keys (CardKeys), the password also seals the cards. The database then has the
+// last word: cards sealed in it ask for the password that opens them, whatever the record says or
+// whether it is there at all (the record is brought back into line afterwards); cards in the
+// keyless form while the record holds a password are sealed under it at that login.
 
 #include <cstdint>
 #include <functional>
@@ -14,6 +19,7 @@
 
 namespace velkora {
 
+class CardKeys;
 class PasswordRecord;
 class InputBox;
 class MessageService;
@@ -47,8 +53,9 @@ std::string withoutSpaces(std::string_view typed);
 class LoginPassword final : public LoginGate {
 public:
     // `tickCount` gives the system's millisecond tick, the seed of the number in the login caption.
+    // `keys`, when given, seals the cards with the password.
     LoginPassword(PasswordRecord& record, PasswordHasher& hasher, InputBox& input, MessageService& messages,
-                  std::function<std::uint32_t()> tickCount);
+                  std::function<std::uint32_t()> tickCount, CardKeys* keys = nullptr);
 
     // True when the user may go on: no password is set, or the right one was typed. False when the
     // prompt was cancelled, or when the record exists but cannot be read or holds neither a hash
@@ -66,6 +73,11 @@ private:
     // digest of 32 hexadecimal digits).
     std::optional<std::string> readStored();
     void showUnreadable(const std::string& reason);
+    enum class Stored { Done, RecordFailed, CardsFailed };
+    // Stores the new password `typed` (hashed as `hashed`), or removes the password when `typed`
+    // is empty. Nothing changed unless Done.
+    Stored storeNewPassword(const std::string& typed, const std::string& hashed);
+    void showNotStored(Stored why);
     void showNotSaved();
 
     PasswordRecord& record_;
@@ -73,6 +85,7 @@ private:
     InputBox& input_;
     MessageService& messages_;
     std::function<std::uint32_t()> tickCount_;
+    CardKeys* keys_;
 };
 
 } // namespace velkora

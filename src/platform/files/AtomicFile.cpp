@@ -236,7 +236,8 @@ bool replaceFileAtomically(const fs::path& target, std::string_view content, std
     return replaceFileWith(target, mode, [content](int fd, const fs::path&) { return writeAll(fd, content); });
 }
 
-bool copyFileAtomically(const fs::path& source, const fs::path& target, std::optional<mode_t> mode)
+bool copyFileAtomically(const fs::path& source, const fs::path& target, std::optional<mode_t> mode,
+                        const std::function<bool(const fs::path& copy)>& change)
 {
     // Opened without waiting: a FIFO or a device in the source's place is refused, not waited on.
     FileDescriptor in(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -259,7 +260,9 @@ bool copyFileAtomically(const fs::path& source, const fs::path& target, std::opt
         }
         return readChunks(in.get(), [fd](std::string_view chunk) { return writeAll(fd, chunk); });
     };
-    return replaceFileWith(target, mode ? *mode : st.st_mode & 07777, [&copy](int fd, const fs::path&) { return copy(fd); });
+    return replaceFileWith(target, mode ? *mode : st.st_mode & 07777, [&copy, &change](int fd, const fs::path& temporary) {
+        return copy(fd) && (!change || change(temporary));
+    });
 }
 
 bool removeFileDurably(const fs::path& file)

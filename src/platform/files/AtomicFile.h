@@ -46,9 +46,12 @@ bool replaceFileWith(const std::filesystem::path& target, std::optional<mode_t> 
 
 // Replaces `target` by a copy of the regular file `source`, as replaceFileAtomically does: the
 // target is the old file or the complete copy at every moment. The copy gets `mode` when given,
-// else it keeps the source's mode.
+// else it keeps the source's mode. `change`, when given, gets the path of the complete copy before
+// it takes the target's place and may change the file there; false from it gives up, leaving the
+// target untouched.
 bool copyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target,
-                        std::optional<mode_t> mode = std::nullopt);
+                        std::optional<mode_t> mode = std::nullopt,
+                        const std::function<bool(const std::filesystem::path& copy)>& change = {});
 
 // Deletes a file and flushes its directory; deleting a missing file succeeds.
 bool removeFileDurably(const std::filesystem::path& file);

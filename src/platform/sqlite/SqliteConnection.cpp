@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 #include <cstdlib>
 
 #include "carddata/Text.h"
@@ -406,9 +407,9 @@ std::string overlongRow(sqlite3* db, const std::string& path)
     return problem;
 }
 
-// Reads the file through a read-only connection: it must hold both card tables and pass the
-// engine's check of its pages. Returns why not, or nothing.
-std::string checkContent(const std::string& path, bool mayRecover = true)
+// A connection that only reads the file at `path`, holding both card tables; nullptr, with
+// `code` set to the engine's reason, when there is none.
+sqlite3* openReadOnly(const std::string& path, int& code, bool mayRecover = true)
 {
     // Without a journal or WAL file beside it, the file alone is the whole database, and it is read
     // as unchangeable: a reader of a database in WAL mode would otherwise leave WAL files behind.
@@ -423,13 +424,13 @@ std::string checkContent(const std::string& path, bool mayRecover = true)
                                          SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_close(db);
-        return describeFailure(path, rc);
+        code = rc;
+        return nullptr;
     }
     harden(db);
     sqlite3_busy_timeout(db, BusyTimeoutMs);
-    std::string problem;
     if (!canPrepare(db, SchemaProbes[0]) || !canPrepare(db, SchemaProbes[1])) {
-        const int code = sqlite3_extended_errcode(db);
+        code = sqlite3_extended_errcode(db);
         sqlite3_close(db);
         if (code == SQLITE_READONLY_ROLLBACK && mayRecover) {
             // A writer died in the middle of a save and left its journal: a read-write connection
@@ -442,10 +443,22 @@ std::string checkContent(const std::string& path, bool mayRecover = true)
                 run(recover, "pragma schema_version");
             }
             sqlite3_close(recover);
-            return checkContent(path, false);
+            return openReadOnly(path, code, false);
         }
-        return describeFailure(path, code);
+        return nullptr;
     }
+    return db;
+}
+
+// Reads the file through a read-only connection: it must hold both card tables and pass the
+// engine's check of its pages. Returns why not, or nothing.
+std::string checkContent(const std::string& path)
+{
+    int code = SQLITE_OK;
+    sqlite3* db = openReadOnly(path, code);
+    if (db == nullptr)
+        return describeFailure(path, code);
+    std::string problem;
     if (!soundFile(db))
         problem = VK_TEXT("数据库文件已损坏（完整性检查未通过）：") + shown(path);
     else
@@ -523,6 +536,23 @@ bool SqliteConnection::isReadableCardDatabase(const std::string& path)
     }
 }
 
+bool SqliteConnection::openForReading(const std::string& path)
+{
+    close();
+    failure_.clear();
+    try {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(path.c_str(), R_OK) != 0)
+            return false;
+        int code = SQLITE_OK;
+        db_ = openReadOnly(path, code);
+        readOnly_ = db_ != nullptr;
+        return readOnly_;
+    } catch (...) {
+        return false;
+    }
+}
+
 std::string SqliteConnection::openFailure() const
 {
     return failure_;
@@ -537,6 +567,9 @@ void SqliteConnection::close()
     const bool othersWrote = firstText(db_, "pragma data_version") != dataVersion_;
     sqlite3_close_v2(db_);
     db_ = nullptr;
+    // A connection that only read says nothing about the file's soundness either way.
+    if (std::exchange(readOnly_, false))
+        return;
     try {
         if (known_ && !othersWrote && stampOf(path_) == known_)
             rememberSound(path_, *known_);

@@ -29,6 +29,11 @@ public:
     bool executeSingleRow(std::string_view sql, const SqlParams& params) override;
     std::string openFailure() const override;
 
+    // Opens the card database at `path` for reading only: nothing in it is changed (beyond putting
+    // back a save cut short, as every reader does), and its pages are not checked. False when it
+    // is missing or holds no card tables.
+    bool openForReading(const std::string& path);
+
     // Whether the file at path is a sound card database, found by reading it only: a backup that
     // is checked before a restore keeps every byte it had.
     static bool isReadableCardDatabase(const std::string& path);
@@ -46,6 +51,8 @@ private:
     // The file's stamp after the program's own last change, while nothing else has touched it
     // since it was found sound; written as its record when the connection closes.
     std::optional<FileStamp> known_;
+    bool readOnly_ = false; // opened by openForReading
+
 };
 
 } // namespace velkora

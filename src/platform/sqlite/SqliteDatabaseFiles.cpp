@@ -55,6 +55,32 @@ bool SqliteDatabaseFiles::isCardDatabase(const std::string& path)
     return true;
 }
 
+std::unique_ptr<SqlConnection> SqliteDatabaseFiles::openForReading(const std::string& path)
+{
+    auto connection = std::make_unique<SqliteConnection>();
+    if (!connection->openForReading(path))
+        return nullptr;
+    return connection;
+}
+
+bool SqliteDatabaseFiles::replaceWithChangedCopy(const std::string& from, const std::string& to,
+                                                 const std::function<bool(SqlConnection&)>& change)
+{
+    forgetSound(to);
+    if (!change)
+        return copyFileAtomically(from, to, PrivateMode);
+    return copyFileAtomically(from, to, PrivateMode, [&change](const std::filesystem::path& copy) {
+        bool changed = false;
+        {
+            SqliteConnection connection;
+            changed = connection.open(copy.string()) && change(connection);
+        }
+        // The copy is about to take another name: a record of it under its own would stay behind.
+        forgetSound(copy.string());
+        return changed;
+    });
+}
+
 CompactResult SqliteDatabaseFiles::compactStoreFile(const std::string& path)
 {
     // A database the store closed cleanly and nobody changed since is sound, and so is the copy

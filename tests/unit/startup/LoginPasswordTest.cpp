@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "carddata/CardSealing.h"
 #include "startup/PasswordRecord.h"
 #include "support/Fakes.h"
 
@@ -60,9 +61,11 @@ public:
     std::string hashPassword(std::string_view typed) override { return "$h$" + std::string(typed); }
     bool verifyHash(std::string_view stored, std::string_view typed) override
     {
+        ++verifies;
         return stored == "$h$" + std::string(typed);
     }
     bool isHash(std::string_view stored) override { return stored.starts_with("$h$"); }
+    int verifies = 0;
     std::string md5Hex(std::string_view typed) override
     {
         static constexpr char Hex[] = "0123456789abcdef";
@@ -395,6 +398,213 @@ TEST_F(LoginPasswordTest, FailedWriteIsReported)
         EXPECT_NE(messages.shown[0].text.find("/home/u/.config/pw"), std::string::npos);
         EXPECT_EQ(record.text, "$h$old");
     }
+}
+
+// The cards' side of the password: sealed or not, opened by one password, and the record's write
+// seen inside each transaction. `commits` false: the database refuses the commit after it.
+class FakeKeys : public CardKeys {
+public:
+    bool cardsSealed() override { return sealed; }
+    bool unlock(std::string_view typed) override
+    {
+        ++unlocks;
+        return sealed && typed == password;
+    }
+    std::string keptRecord() const override { return sealed ? kept : std::string(); }
+    bool sealWhenOpened(std::string_view typed, std::string_view record) override
+    {
+        calls.push_back("seal when opened " + std::string(typed) + " " + std::string(record));
+        return true;
+    }
+    bool setPassword(std::string_view typed, std::string_view record, const std::function<bool()>& beforeCommit) override
+    {
+        return commit("set", beforeCommit, true, typed, record);
+    }
+    bool changePassword(std::string_view typed, std::string_view record,
+                        const std::function<bool()>& beforeCommit) override
+    {
+        return commit("change", beforeCommit, true, typed, record);
+    }
+    bool removePassword(const std::function<bool()>& beforeCommit) override
+    {
+        return commit("remove", beforeCommit, false, {}, {});
+    }
+
+    bool sealed = false;
+    std::string password;
+    std::string kept;
+    bool commits = true;
+    int unlocks = 0;
+    std::vector<std::string> calls;
+
+private:
+    bool commit(const std::string& what, const std::function<bool()>& beforeCommit, bool sealedAfter,
+                std::string_view typed, std::string_view record)
+    {
+        calls.push_back(what);
+        if (!beforeCommit() || !commits)
+            return false;
+        sealed = sealedAfter;
+        password = typed;
+        kept = record;
+        return true;
+    }
+};
+
+class SealedLoginTest : public LoginPasswordTest {
+protected:
+    void sealUnder(const std::string& typed)
+    {
+        keys.sealed = true;
+        keys.password = gb(typed);
+        keys.kept = "$h$" + gb(typed);
+    }
+
+    FakeKeys keys;
+    LoginPassword sealedLogin{record, hasher, input, messages, [this] { return tick += 17; }, &keys};
+};
+
+// Cards sealed in the database ask for the password that opens them, whatever the record says or
+// whether it is there; each answer costs one key derivation and no check against the record, and
+// the record is brought back into line with the database.
+TEST_F(SealedLoginTest, SealedCardsAskForThePasswordThatOpensThem)
+{
+    const struct {
+        const char* name;
+        std::optional<std::string> stored;
+    } cases[] = {
+        {"record lost", std::nullopt},
+        {"record of the old password (a change cut short)", "$h$old"},
+        {"record in line", "$h$pw"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        record = FakeRecord{};
+        if (c.stored)
+            record.set(*c.stored);
+        sealUnder("pw");
+        keys.unlocks = 0;
+        hasher.verifies = 0;
+        messages.shown.clear();
+        answers({"old", "pw"});
+
+        EXPECT_TRUE(sealedLogin.checkLoginPassword());
+
+        EXPECT_EQ(keys.unlocks, 2);
+        EXPECT_EQ(hasher.verifies, 0);
+        EXPECT_EQ(shownTexts(), std::vector<std::string>{"密码错误，请重输！"});
+        EXPECT_EQ(record.text, "$h$pw");
+        EXPECT_EQ(record.writes, c.stored == "$h$pw" ? 0 : 1);
+    }
+    // Without the password nothing opens: Cancel ends the program.
+    answers({std::nullopt});
+    EXPECT_FALSE(sealedLogin.checkLoginPassword());
+}
+
+// A password in the record over cards in the keyless form: the cards are sealed under it at this
+// login, silently, and the older unsalted form never reaches the database.
+TEST_F(SealedLoginTest, KeylessCardsUnderAPasswordAreSealedAtThatLogin)
+{
+    for (const bool older : {false, true}) {
+        record = FakeRecord{};
+        record.set(older ? hasher.md5Hex("pw") : "$h$pw");
+        keys.calls.clear();
+        messages.shown.clear();
+        answers({"pw"});
+        EXPECT_TRUE(sealedLogin.checkLoginPassword());
+        EXPECT_EQ(keys.calls, std::vector<std::string>{"seal when opened pw $h$pw"});
+        EXPECT_TRUE(messages.shown.empty());
+    }
+    // No password at all: nothing is asked and nothing sealed.
+    record = FakeRecord{};
+    keys.calls.clear();
+    EXPECT_TRUE(sealedLogin.checkLoginPassword());
+    EXPECT_TRUE(keys.calls.empty());
+}
+
+// Before a password is first set, one question says what it does; only Yes goes on, and it is
+// asked once even when the command starts again.
+TEST_F(SealedLoginTest, SettingAsksOneQuestionFirst)
+{
+    messages.answerYes = false;
+    sealedLogin.changeLoginPassword();
+    ASSERT_EQ(messages.asked.size(), 1u);
+    EXPECT_EQ(messages.asked[0].text,
+              "设置登陆密码后，所有密保卡都将用这个密码加密保存。\r\n密码一旦忘记将无法找回，密保卡也无法再打开！\r\n\r\n是否继续？");
+    EXPECT_EQ(messages.asked[0].caption, "信息：");
+    EXPECT_TRUE(input.asked.empty());
+    EXPECT_TRUE(keys.calls.empty());
+    EXPECT_EQ(record.status, Status::Absent);
+
+    messages.answerYes = true;
+    messages.asked.clear();
+    answers({"x", "y", "pw", "pw"});
+    sealedLogin.changeLoginPassword();
+    EXPECT_EQ(messages.asked.size(), 1u);
+    EXPECT_EQ(captions(), (std::vector<std::string>{New, Again, New, Again}));
+    EXPECT_EQ(keys.calls, std::vector<std::string>{"set"});
+    EXPECT_TRUE(keys.sealed);
+    EXPECT_EQ(keys.kept, "$h$pw");
+    EXPECT_EQ(record.text, "$h$pw");
+    EXPECT_EQ(shownTexts(), (std::vector<std::string>{"两次输入不一样，请重新设置!", "密码修改完毕！"}));
+
+    // Changing and removing ask no question; the old password is judged by the cards' key.
+    messages.asked.clear();
+    hasher.verifies = 0;
+    answers({"pw", "new", "new", "new", " "});
+    sealedLogin.changeLoginPassword();
+    sealedLogin.changeLoginPassword();
+    EXPECT_TRUE(messages.asked.empty());
+    EXPECT_EQ(hasher.verifies, 0);
+    EXPECT_EQ(keys.calls, (std::vector<std::string>{"set", "change", "remove"}));
+    EXPECT_FALSE(keys.sealed);
+    EXPECT_EQ(record.status, Status::Absent);
+}
+
+// The record's write belongs to the cards' transaction: when the database cannot commit, the
+// record is put back as it was, and the user is told that nothing changed.
+TEST_F(SealedLoginTest, AFailedCommitPutsTheRecordBack)
+{
+    const struct {
+        const char* name;
+        bool sealed;
+        std::vector<std::optional<std::string>> typed;
+    } cases[] = {
+        {"set", false, {"new", "new"}},
+        {"change", true, {"pw", "new", "new"}},
+        {"remove", true, {"pw", " "}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        record = FakeRecord{};
+        keys = FakeKeys{};
+        if (c.sealed) {
+            sealUnder("pw");
+            record.set("$h$pw");
+        }
+        keys.commits = false;
+        messages.shown.clear();
+        answers(c.typed);
+
+        sealedLogin.changeLoginPassword();
+
+        EXPECT_EQ(keys.calls, std::vector<std::string>{c.name});
+        EXPECT_EQ(record.status, c.sealed ? Status::Present : Status::Absent);
+        EXPECT_EQ(record.text, c.sealed ? "$h$pw" : "");
+        EXPECT_EQ(keys.sealed, c.sealed);
+        EXPECT_EQ(shownTexts(),
+                  std::vector<std::string>{"登陆密码无法保存：密保卡数据库无法更新。\r\n\r\n原有的登陆密码设置未作改动。"});
+    }
+    // A record that cannot be written stops the transaction and says which file it is.
+    record = FakeRecord{};
+    keys = FakeKeys{};
+    record.writable = false;
+    messages.shown.clear();
+    answers({"new", "new"});
+    sealedLogin.changeLoginPassword();
+    EXPECT_FALSE(keys.sealed);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(messages.shown[0].text.find("/home/u/.config/pw"), std::string::npos);
 }
 
 TEST(LoginPasswordText, SpacesRemovedCharacterByCharacter)
