@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "carddata/CardSealing.h"
 #include "carddata/CardStore.h"
 #include "mainwindow/CardList.h"
 #include "mainwindow/MouseKeyboard.h"
@@ -30,6 +31,7 @@
 #include "online/HttpFetch.h"
 #include "online/UpdateCheck.h"
 #include "platform/crypto/SodiumPasswordHasher.h"
+#include "platform/crypto/SodiumSealCrypto.h"
 #include "platform/files/CommandChannel.h"
 #include "platform/files/CoreDumps.h"
 #include "platform/files/FilePasswordRecord.h"
@@ -272,6 +274,10 @@ int main(int argc, char** argv)
     LocalFileSystem files;
     IniSettings settings(dir + "/config.ini");
     CardStore store(std::make_unique<SqliteConnection>(), dir + "/tamcard1.mdb");
+    // The cards' keys, held only here, in locked memory, and wiped when the program ends.
+    SqliteDatabaseFiles databaseFiles;
+    SodiumSealCrypto sealCrypto;
+    CardSealing sealing(sealCrypto, databaseFiles, store);
     QtMessageService messages;
     QtClipboard clipboard;
     QtInputBox inputBox;
@@ -301,7 +307,7 @@ int main(int argc, char** argv)
         return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                               std::chrono::steady_clock::now().time_since_epoch())
                                               .count());
-    });
+    }, &sealing);
     window.hooks().changeLoginPassword = [&login] { login.changeLoginPassword(); };
 
     // The publisher's site: the update check at start, the survey at its end, the advertising panel.
@@ -338,11 +344,13 @@ int main(int argc, char** argv)
     InputBackEnds input = makeInputBackEnds();
     // Characters bound for typing are card values in a keyboard map that every client can read:
     // they go also when the program is ended by a signal. The database is closed as at a normal
-    // end (a logout ends the program so), so that the next start knows it unchanged.
-    TerminationSignals termination([&input, &store] {
+    // end (a logout ends the program so), so that the next start knows it unchanged, and the
+    // cards' keys are wiped.
+    TerminationSignals termination([&input, &store, &sealing] {
         if (input.x11Typer)
             input.x11Typer->unbindKeycodes();
         store.closeStore();
+        sealing.forgetKeys();
     });
     QtEventPump pump;
     QtToggledWindow visibility(window);
@@ -350,17 +358,18 @@ int main(int argc, char** argv)
     input.setDispatcher([&hotKeys](int id) { return hotKeys.dispatchHotKey(id); });
     // A click on the tray icon and the tray menu's 显示/隐藏 do what Ctrl+F12 does.
     window.hooks().trayToggle = [&hotKeys] { hotKeys.toggleMainWindow(); };
-    SqliteDatabaseFiles databaseFiles;
     QtMaintenanceWindowOpener maintenance(
         window,
         {messages, settings, databaseFiles, store, pump, clock, [&cardList] { cardList.fillCardList(); },
          // The database could not be opened again: the program cannot go on without it. It ends
          // at once with code 0, from inside the window's modal loop, so no destructor of the Qt
          // objects still in use runs; every file the program writes is already complete.
-         [] {
+         [&sealing] {
+             sealing.forgetKeys();
              std::fflush(nullptr);
              std::_Exit(0);
-         }},
+         },
+         &sealing, &inputBox},
         dir);
     window.hooks().openMaintenance = [&maintenance] { maintenance.openMaintenanceWindow(); };
     QtTrayIcon tray(window, *window.trayMenu(), [&hotKeys] { hotKeys.toggleMainWindow(); });

@@ -1,7 +1,9 @@
 #include "maintenance/DatabaseMaintenance.h"
 
 #include <charconv>
+#include <optional>
 
+#include "carddata/CardSealing.h"
 #include "carddata/CardStore.h"
 #include "carddata/Text.h"
 #include "mainwindow/EventPump.h"
@@ -93,10 +95,28 @@ void DatabaseMaintenance::restore()
                                 MessageIcon::Error, prompt());
         return;
     }
+    // A backup whose cards were sealed under another password opens only with that one. Cancel
+    // leaves everything as it was.
+    if (s_.backupKeys != nullptr && s_.backupKeys->backupNeedsPassword(backup_)) {
+        for (;;) {
+            const std::optional<std::string> typed =
+                s_.input == nullptr ? std::nullopt
+                                    : s_.input->askText(VK_TEXT("还原数据-备份密码验证"),
+                                                        VK_TEXT("请输入这个备份所用的登陆密码。"), true);
+            if (!typed)
+                return;
+            if (s_.backupKeys->unlockBackup(backup_, *typed))
+                break;
+            s_.messages.showMessage(VK_TEXT("密码错误！"), MessageIcon::Error, prompt());
+        }
+    }
     s_.store.closeStore();
     s_.pump.waitProcessingEvents(0);
-    // The copy replaces the database file in one step, so there is no moment without it.
-    const bool copied = s_.files.copyFile(backup_, database_);
+    // The copy replaces the database file in one step, so there is no moment without it. Its
+    // cards are brought into the state of the cards now (sealed under the current password, or
+    // keyless) on the copy, before it takes the database's place.
+    const bool copied = s_.backupKeys != nullptr ? s_.backupKeys->restoreBackup(backup_, database_)
+                                                 : s_.files.copyFile(backup_, database_);
     s_.pump.waitProcessingEvents(0);
     reopenOrEnd();
     if (!copied) {

@@ -10,8 +10,10 @@
 
 namespace velkora {
 
+class BackupKeys;
 class CardStore;
 class Clock;
+class InputBox;
 class EventPump;
 class MessageService;
 class Settings;
@@ -66,6 +68,10 @@ public:
         const Clock& clock;
         std::function<void()> fillCardList; // the main window's card list, filled again
         std::function<void()> endProcess;   // ends the program with exit code 0; does not return
+        // The cards' keys, for a backup sealed under another password (asked for in `input`);
+        // without them a backup is restored as it is.
+        BackupKeys* backupKeys = nullptr;
+        InputBox* input = nullptr;
     };
 
     // `runDir` has no trailing slash.

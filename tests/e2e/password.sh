@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# The login password from the outside: set through the menu (F4) by typing into the masked
-# prompts, asked for at the next start (a wrong answer is refused, Cancel ends the program with
-# code 0 before the database is created, the right one opens the main window), and removed again
-# with spaces only, after which the program starts without a prompt. A record that cannot be read
-# (a directory in its place) or holds garbage is said so and ends the program before anything is
-# opened. A digest of the older form written with echo (so with a line break) lets its password in.
+# The login password from the outside: set through the menu (F4) after one question, by typing
+# into the masked prompts, which seals the cards' database; asked for at the next start (a wrong
+# answer is refused, Cancel ends the program with code 0 before the database is created, the right
+# one opens the main window), and removed again with spaces only, after which the database is
+# keyless again and the program starts without a prompt. A record that cannot be read (a directory
+# in its place) or holds garbage is said so and ends the program before anything is opened. A
+# digest of the older form written with echo (so with a line break) lets its password in.
 #
 # usage: password.sh <velkora executable>
 set -euo pipefail
@@ -16,6 +17,12 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 e2e_begin velkora-e2e-password
 start_xvfb
 record="$XDG_CONFIG_HOME/tamrel studio/vlkr/pw"
+# sql DATABASE QUERY: the first column of every row, one a line (Python's own SQLite, read only).
+sql() {
+    python3 -c 'import sqlite3, sys
+db = sqlite3.connect("file:" + sys.argv[1] + "?mode=ro", uri=True)
+for row in db.execute(sys.argv[2]): print(row[0])' "$1" "$2"
+}
 
 # ---- Set "pa ss", confirmed by "pass" (spaces are ignored when the two are compared) ----------
 run=$(new_run_dir first)
@@ -26,12 +33,16 @@ wait_for 30 main_window_shown || fail "the main window was not shown"
 xdotool windowfocus --sync "$main" 2>/dev/null || true
 sleep 0.3
 xdotool key F4
+answer '^信息：$' Return
 answer '^设置密码-新密码创建$' -t 'pa ss' Return
 answer '^设置密码-新密码验证$' -t 'pass' Return
 answer '^信息：$' Return
 [ -s "$record" ] || fail "no password record at $record"
 grep -q '^\$argon2id\$' "$record" || fail "the record holds no Argon2id hash: $(cat "$record")"
 grep -q 'pa ss\|pass' "$record" && fail "the record holds the password itself"
+# The database keeps the key of its cards, and the record that goes with it.
+[ "$(sql "$run/tamcard1.mdb" 'select mb_record from mb_seal')" = "$(cat "$record")" ] ||
+    fail "the database holds no key row of this password"
 kill -TERM "$first"
 wait_exit "$first" 20
 
@@ -56,6 +67,8 @@ opened=$started
 answer '^Velkora登陆验证系统-[0-9]+$' -t 'pa ss' Return
 wait_for 30 main_window_shown || fail "the right password did not open the main window"
 [ -e "$run/tamcard1.mdb" ] || fail "no database after the login"
+# Made after the login under a password: sealed as it was opened.
+[ "$(sql "$run/tamcard1.mdb" 'select count(*) from mb_seal')" = 1 ] || fail "the new database was not sealed"
 
 # ---- Spaces only remove the password: old password, then a space -------------------------------
 xdotool windowfocus --sync "$(main_window)" 2>/dev/null || true
@@ -65,6 +78,8 @@ answer '^设置密码-旧密码验证$' -t 'pa ss' Return
 answer '^设置密码-新密码创建$' -t '  ' Return
 answer '^信息：$' Return
 [ ! -e "$record" ] || fail "the record is still there after removing the password"
+[ -z "$(sql "$run/tamcard1.mdb" "select name from sqlite_master where name='mb_seal'")" ] ||
+    fail "the database still holds a key after removing the password"
 kill -TERM "$opened"
 wait_exit "$opened" 20
 

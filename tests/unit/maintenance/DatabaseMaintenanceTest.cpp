@@ -6,6 +6,7 @@
 #include <set>
 #include <memory>
 
+#include "carddata/CardSealing.h"
 #include "carddata/CardStore.h"
 #include "carddata/SqlConnection.h"
 #include "mainwindow/EventPump.h"
@@ -14,6 +15,7 @@
 namespace velkora {
 namespace {
 
+using testing::FakeInputBox;
 using testing::FakeMessages;
 using testing::FakeSettings;
 using testing::gb;
@@ -292,6 +294,73 @@ TEST_F(MaintenanceTest, RestoreClosesCopiesReopensAndFillsTheList)
     EXPECT_TRUE(settings.writes.empty());
     EXPECT_EQ(view.refreshes, refreshes);
     EXPECT_EQ(view.size, "数据库大小：192 KB") << "the size label keeps the size from before";
+}
+
+// A backup sealed under a password that is no longer the one: only "bpw" opens it.
+class FakeBackupKeys final : public BackupKeys {
+public:
+    explicit FakeBackupKeys(Log& log) : log_(log) {}
+    bool backupNeedsPassword(const std::string& backup) override
+    {
+        log_.push_back("needs password " + FakeFiles::name(backup));
+        return needsPassword;
+    }
+    bool unlockBackup(const std::string&, std::string_view typed) override
+    {
+        log_.push_back("unlock " + std::string(typed));
+        return typed == "bpw";
+    }
+    bool restoreBackup(const std::string& backup, const std::string& database) override
+    {
+        log_.push_back("restore " + FakeFiles::name(backup) + " " + FakeFiles::name(database));
+        return true;
+    }
+    bool needsPassword = true;
+
+private:
+    Log& log_;
+};
+
+class SealedRestoreTest : public MaintenanceTest {
+protected:
+    SealedRestoreTest() { files.sizes[Bak] = 4096; }
+    FakeBackupKeys keys{log};
+    FakeInputBox input;
+    DatabaseMaintenance sealedWindow{view,
+                                     {messages, settings, files, store, pump, clock, [this] { ++listFills; },
+                                      [this] { ++ends; }, &keys, &input},
+                                     "/run"};
+};
+
+// The password of a backup sealed under another one is asked for (masked) after the question and
+// before anything is closed; a wrong one is said and asked again, Cancel leaves everything as it
+// was, and the copy that takes the database's place comes from the sealing.
+TEST_F(SealedRestoreTest, ABackupUnderAnotherPasswordAsksForIt)
+{
+    input.replies = {"now", std::nullopt};
+    sealedWindow.restore();
+    EXPECT_EQ(log, (Log{"check bak", "needs password bak", "unlock now"}));
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{"密码错误！"});
+    ASSERT_EQ(input.asked.size(), 2u);
+    EXPECT_EQ(input.asked[0].caption, "还原数据-备份密码验证");
+    EXPECT_EQ(input.asked[0].prompt, "请输入这个备份所用的登陆密码。");
+    EXPECT_TRUE(input.asked[0].masked);
+    EXPECT_EQ(listFills, 0);
+
+    log.clear();
+    messages.shown.clear();
+    input.replies = {"bpw"};
+    sealedWindow.restore();
+    EXPECT_EQ(log, (Log{"check bak", "needs password bak", "unlock bpw", "close", "pump", "restore bak db", "pump", "open"}));
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{"数据库还原完毕！"});
+    EXPECT_EQ(listFills, 1);
+
+    // A backup that the cards' key opens already asks nothing.
+    log.clear();
+    keys.needsPassword = false;
+    sealedWindow.restore();
+    EXPECT_EQ(log, (Log{"check bak", "needs password bak", "close", "pump", "restore bak db", "pump", "open"}));
+    EXPECT_EQ(input.asked.size(), 3u);
 }
 
 TEST_F(MaintenanceTest, RestoreRefusedOrImpossible)
