@@ -35,6 +35,16 @@ public:
         double cpu;
     };
     std::map<std::string, Times> times;
+
+    // By name, or by the name that the benchmark library extends with "/iterations:N"; zeros when
+    // it did not run.
+    Times timesOf(const std::string& name) const
+    {
+        const auto it = times.lower_bound(name);
+        return it == times.end() || !it->first.starts_with(name) ? Times{0, 0} : it->second;
+    }
+    double wall(const std::string& name) const { return timesOf(name).real; }
+    double cpu(const std::string& name) const { return timesOf(name).cpu; }
 };
 
 } // namespace velkora::bench

@@ -220,14 +220,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    // By name, or by the name that the benchmark library extends with "/iterations:N".
-    const auto timesOf = [&reporter](const std::string& name) {
-        const auto it = reporter.times.lower_bound(name);
-        return it == reporter.times.end() || !it->first.starts_with(name) ? bench::RatioReporter::Times{0, 0}
-                                                                            : it->second;
-    };
-    const auto wall = [&timesOf](const char* name) { return timesOf(name).real; };
-    const auto cpu = [&timesOf](const char* name) { return timesOf(name).cpu; };
+    const auto wall = [&reporter](const char* name) { return reporter.wall(name); };
+    const auto cpu = [&reporter](const char* name) { return reporter.cpu(name); };
     // On a busy machine the wall-clock times include waiting for a core; the CPU times do not.
     std::cout << "\nbeside the floor (target: 1.3 or less)\n";
     const struct {
