@@ -66,9 +66,10 @@ std::unique_ptr<SqlConnection> SqliteDatabaseFiles::openForReading(const std::st
 bool SqliteDatabaseFiles::replaceWithChangedCopy(const std::string& from, const std::string& to,
                                                  const std::function<bool(SqlConnection&)>& change)
 {
-    forgetSound(to);
+    // A copy as it is: as the maintenance window makes it, a just-checked backup's copy known sound.
     if (!change)
-        return copyFileAtomically(from, to, PrivateMode);
+        return copyFile(from, to);
+    forgetSound(to);
     return copyFileAtomically(from, to, PrivateMode, [&change](const std::filesystem::path& copy) {
         bool changed = false;
         {

@@ -362,6 +362,9 @@ TEST_F(SealedStoreTest, ARestoredBackupTakesTheStateOfTheCardsNow)
         ASSERT_TRUE(first.store.openStore());
         expectEveryCard(first.store, false);
         EXPECT_EQ(fileBytes(backup), backupBytes);
+        // Nothing of the changed copy stays behind under its own name.
+        for (const auto& entry : fs::directory_iterator(place.path()))
+            EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
         first.store.closeStore();
 
         Instance next(db);
