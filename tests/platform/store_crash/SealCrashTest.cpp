@@ -14,7 +14,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -34,10 +33,11 @@
 namespace velkora {
 namespace {
 
-constexpr int Kills = 120;
-// Longest life of one worker before it is killed: long enough for several steps, each of which
-// ends in a durable commit.
-constexpr int MaxDelayUs = 150000;
+// The steps the worker takes, in the numbering of its reports. Each is cut short at least KillsEach
+// times and ends at least EndsEach times, however long the steps take on this machine.
+enum Step : int { Set, Change, Remove, AddCard };
+constexpr int KillsEach = 20;
+constexpr int EndsEach = 10;
 constexpr int BaseCards = 12;
 constexpr std::int32_t NoPassword = -1;
 
@@ -105,31 +105,35 @@ struct Program {
     LoginPassword login{record, hasher, input, messages, [] { return 1u; }, &sealing};
 };
 
-enum class Kind : std::int32_t { Begin = 1, Done = 2, Added = 3 };
-struct Report {
-    Kind kind;
-    std::int32_t from; // password before the step (Begin, Done); card number (Added)
-    std::int32_t to;   // password after it
-};
+// The password a step of a worker's `step`-th round leads to.
+std::int32_t passwordAfter(Step kind, int generation, int step)
+{
+    return kind == Remove ? NoPassword : generation * 1000 + step;
+}
+
+std::string addedAccount(int generation, int step)
+{
+    return "added-" + std::to_string(generation * 1000 + step);
+}
 
 // The worker: from `password`, cycles set, change, remove through the menu command, adding a card
-// after each step. Never returns.
+// after each step, so that every worker comes to each kind of step within three rounds. Never
+// returns.
 [[noreturn]] void worker(const std::string& database, const std::filesystem::path& recordFile, std::int32_t password,
-                         std::int32_t generation, int reportFd)
+                         testing::WorkReporter& report)
 {
-    const auto report = [&](Kind kind, std::int32_t from, std::int32_t to) {
-        const Report r{kind, from, to};
-        if (::write(reportFd, &r, sizeof r) != static_cast<ssize_t>(sizeof r))
-            ::_exit(5);
-    };
+    const int generation = report.generation();
     Program program(database, recordFile);
     if (!program.start(password))
         ::_exit(3);
-    for (std::int32_t step = 0;; ++step) {
-        // From no password: set one. From one: change it or remove it, in turns that differ from
-        // one worker to the next, so that kills land in all three.
-        const std::int32_t to =
-            password != NoPassword && (generation + step) % 2 == 1 ? NoPassword : generation * 1000 + step;
+    bool changeNext = true;
+    for (int step = 0;; ++step) {
+        Step kind = Set;
+        if (password != NoPassword) {
+            kind = changeNext ? Change : Remove;
+            changeNext = !changeNext;
+        }
+        const std::int32_t to = passwordAfter(kind, generation, step);
         program.input.asked.clear();
         program.messages.shown.clear();
         program.input.replies.clear();
@@ -141,16 +145,16 @@ struct Report {
             program.input.replies.push_back(passwordText(to));
             program.input.replies.push_back(passwordText(to));
         }
-        report(Kind::Begin, password, to);
+        report.begins(kind, step);
         program.login.changeLoginPassword();
         if (program.messages.shown.size() != 1 || program.messages.shown[0].icon != MessageIcon::Information)
             ::_exit(4);
-        report(Kind::Done, password, to);
+        report.ended(kind, step);
         password = to;
-        const std::int32_t card = generation * 1000 + step;
-        if (!program.store.insertCard(cardOf("added-" + std::to_string(card))))
+        report.begins(AddCard, step);
+        if (!program.store.insertCard(cardOf(addedAccount(generation, step))))
             ::_exit(6);
-        report(Kind::Added, card, 0);
+        report.ended(AddCard, step);
     }
 }
 
@@ -172,37 +176,44 @@ TEST(SealCrash, EveryKillLeavesTheCardsOpenWithTheOldOrTheNewPassword)
         }
     }
 
-    std::mt19937 random(std::random_device{}());
     std::int32_t password = NoPassword;
     std::map<std::string, int> killedIn; // where the kills landed
     int stepsDone = 0;
-    for (std::int32_t generation = 1; generation <= Kills; ++generation) {
-        std::optional<Report> begun;
+    testing::KillCampaign campaign({"set", "change", "remove", "add card"}, KillsEach, EndsEach);
+    while (!campaign.done()) {
+        // The worker's password step as far as its reports tell: begun (from, to), and whether done.
+        std::optional<std::pair<std::int32_t, std::int32_t>> begun;
         bool done = false;
-        ASSERT_TRUE(testing::killAtRandom<Report>(
-            random, MaxDelayUs, [&](int fd) { worker(database, recordFile, password, generation, fd); },
-            [&](const Report& r) {
-                if (r.kind == Kind::Begin) {
-                    begun = r;
+        std::int32_t current = password;
+        const int generation = campaign.workers();
+        ASSERT_TRUE(campaign.runWorker(
+            [&](testing::WorkReporter& report) { worker(database, recordFile, password, report); },
+            [&](const testing::WorkReport& r) {
+                if (r.operation == AddCard) {
+                    if (r.ended)
+                        accounts.push_back(addedAccount(generation, r.index));
+                } else if (!r.ended) {
+                    begun = {current, passwordAfter(static_cast<Step>(r.operation), generation, r.index)};
                     done = false;
-                } else if (r.kind == Kind::Done) {
-                    done = true;
-                    ++stepsDone;
                 } else {
-                    accounts.push_back("added-" + std::to_string(r.from));
+                    done = true;
+                    current = begun->second;
+                    ++stepsDone;
                 }
-            }));
+            }))
+            << campaign.summary();
 
         // Which passwords may open the cards now.
         std::vector<std::int32_t> candidates{password};
         if (begun) {
-            candidates = done ? std::vector<std::int32_t>{begun->to} : std::vector<std::int32_t>{begun->to, begun->from};
-            const std::string kind = begun->from == NoPassword ? "set" : begun->to == NoPassword ? "remove" : "change";
+            const auto [from, to] = *begun;
+            candidates = done ? std::vector<std::int32_t>{to} : std::vector<std::int32_t>{to, from};
+            const std::string kind = from == NoPassword ? "set" : to == NoPassword ? "remove" : "change";
             ++killedIn[(done ? "after " : "during ") + kind];
         } else {
             ++killedIn["before the first step"];
         }
-        SCOPED_TRACE("generation " + std::to_string(generation));
+        SCOPED_TRACE("worker " + std::to_string(generation));
         std::optional<std::int32_t> opened;
         for (const std::int32_t candidate : candidates) {
             Program next(database, recordFile);
@@ -236,7 +247,7 @@ TEST(SealCrash, EveryKillLeavesTheCardsOpenWithTheOldOrTheNewPassword)
         ASSERT_TRUE(opened) << "the cards open with neither password";
         password = *opened;
     }
-    std::cout << "workers killed: " << Kills << ", steps completed: " << stepsDone
+    std::cout << campaign.summary() << "; password steps completed: " << stepsDone
               << ", cards checked after each kill: " << accounts.size() << "\n";
     for (const auto& [where, count] : killedIn)
         std::cout << "  killed " << where << ": " << count << "\n";
