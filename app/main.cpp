@@ -283,6 +283,8 @@ int main(int argc, char** argv)
     QtInputBox inputBox;
     QtCardEditorOpener editor(store, messages, inputBox);
 
+    // The skin goes on before the window is built, so its widgets are styled once, as they are made.
+    applySkin(carriedSkin());
     MainWindow window(siteHost);
     CardList cardList(window, store, messages, editor);
     editor.setParentWindow(&window);

@@ -719,7 +719,15 @@ void MainWindow::attachSkin(const std::string& styleSheetPath)
     const QByteArray sheet = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return;
-    qApp->setStyleSheet(QString::fromUtf8(sheet));
+    applySkin(sheet.toStdString());
+}
+
+void applySkin(std::string_view sheet)
+{
+    // Setting a style sheet polishes every widget again: the same sheet twice costs that for nothing.
+    const QString text = QString::fromUtf8(sheet.data(), static_cast<qsizetype>(sheet.size()));
+    if (qApp->styleSheet() != text)
+        qApp->setStyleSheet(text);
 }
 
 } // namespace velkora

@@ -213,4 +213,9 @@ private:
     std::array<QLabel*, 3> statusParts_{};
 };
 
+// Puts `sheet` on the whole application, unless it is already there. The program's own skin is put
+// on before the main window is built, so that its widgets are styled once, as they are made; the
+// skin file attached at start-up is then the same sheet and costs nothing.
+void applySkin(std::string_view sheet);
+
 } // namespace velkora

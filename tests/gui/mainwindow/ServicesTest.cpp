@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QFontInfo>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -348,6 +349,48 @@ TEST(MainWindowSkin, AttachesAReadableStyleSheetAndIgnoresAMissingOne)
     window.attachSkin(dir.path().toStdString()); // a directory cannot be read as a file
     EXPECT_EQ(qApp->styleSheet(), q(sheet));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    qApp->setStyleSheet(QString());
+}
+
+// Counts the style changes a widget is told of.
+class StyleChanges final : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::StyleChange)
+            ++count;
+        return false;
+    }
+};
+
+// The program puts its skin on before the main window is built; the same sheet attached from the
+// skin file at start-up must not style every widget a second time, and another sheet still must.
+TEST(MainWindowSkin, TheSheetAlreadyOnIsNotPutOnAgain)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = (dir.path() + QStringLiteral("/skinh.she")).toStdString();
+    const std::string sheet = "QLabel { color: rgb(4, 5, 6); } /* 皮肤 */";
+    std::ofstream(path, std::ios::binary) << sheet;
+
+    applySkin(sheet);
+    MainWindow window("www.tamrel.example");
+    window.show();
+    StyleChanges changes;
+    auto* caption = window.findChild<QLabel*>(QStringLiteral("标签1"));
+    ASSERT_NE(caption, nullptr);
+    caption->installEventFilter(&changes);
+
+    window.attachSkin(path);
+    EXPECT_EQ(changes.count, 0);
+
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "QLabel { color: rgb(7, 8, 9); }";
+    window.attachSkin(path);
+    EXPECT_GT(changes.count, 0);
+    EXPECT_EQ(qApp->styleSheet(), QStringLiteral("QLabel { color: rgb(7, 8, 9); }"));
     qApp->setStyleSheet(QString());
 }
 
