@@ -203,12 +203,12 @@ void loginCheck(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    benchmark::RegisterBenchmark("compaction/velkora", compaction)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("compaction/vacuum_into_synced", vacuumInto, true)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("compaction/vacuum_into", vacuumInto, false)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("restore/velkora", restore)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("restore/copy_synced", plainCopy)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("restore/copy_synced_checked", copyAndCheck)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("compaction/velkora", compaction)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("compaction/vacuum_into_synced", vacuumInto, true)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("compaction/vacuum_into", vacuumInto, false)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("restore/velkora", restore)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("restore/copy_synced", plainCopy)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("restore/copy_synced_checked", copyAndCheck)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("login/check", loginCheck)->Unit(benchmark::kMillisecond)->Iterations(5);
 
     benchmark::Initialize(&argc, argv);
@@ -222,7 +222,8 @@ int main(int argc, char** argv)
 
     const auto wall = [&reporter](const char* name) { return reporter.wall(name); };
     const auto cpu = [&reporter](const char* name) { return reporter.cpu(name); };
-    // On a busy machine the wall-clock times include waiting for a core; the CPU times do not.
+    // On a busy machine the wall-clock times include waiting for a core; the CPU times do not. The
+    // CPU times are the whole process's: the restore's check reads on two threads at once.
     std::cout << "\nbeside the floor (target: 1.3 or less)\n";
     const struct {
         const char* ours;

@@ -11,6 +11,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <cstdlib>
 
@@ -458,11 +461,30 @@ std::string checkContent(const std::string& path)
     sqlite3* db = openReadOnly(path, code);
     if (db == nullptr)
         return describeFailure(path, code);
+    // The two reads of the check go side by side, each on a connection of its own: every page's
+    // soundness here, every row's sizes on a second thread. The second read is the shorter, so the
+    // check takes about as long as the engine's own.
+    std::optional<std::string> overlong;
+    std::thread sizes;
+    try {
+        sizes = std::thread([&path, &overlong] {
+            int secondCode = SQLITE_OK;
+            if (sqlite3* second = openReadOnly(path, secondCode, false)) {
+                overlong = overlongRow(second, path);
+                sqlite3_close(second);
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the rows are read after the pages, below.
+    }
+    const bool sound = soundFile(db);
+    if (sizes.joinable())
+        sizes.join();
     std::string problem;
-    if (!soundFile(db))
+    if (!sound)
         problem = VK_TEXT("数据库文件已损坏（完整性检查未通过）：") + shown(path);
     else
-        problem = overlongRow(db, path);
+        problem = overlong ? *overlong : overlongRow(db, path);
     sqlite3_close(db);
     return problem;
 }
