@@ -254,7 +254,7 @@ std::string CardSealing::sealField(std::string_view id, std::string_view column,
 {
     if (!canOpen())
         return {};
-    return crypto_.seal(*key_, plain, contextOf(id, column));
+    return sealValue(crypto_, *key_, std::string(id), column, plain).value_or(std::string());
 }
 
 std::optional<std::string> CardSealing::openField(std::string_view id, std::string_view column, std::string_view sealed)

@@ -19,16 +19,22 @@ int captionNumber(std::uint32_t tick)
     return std::rand() % 32768;
 }
 
-// 32 hexadecimal digits of either case: the older digest form. One in upper case is no damage, it
-// simply never matches, since digests are compared exactly.
-bool isDigestForm(std::string_view stored)
+// 32 hexadecimal digits, in small letters only or in either case.
+bool isThirtyTwoHexDigits(std::string_view stored, bool capitalsToo)
 {
     if (stored.size() != 32)
         return false;
     for (const char c : stored)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (capitalsToo && c >= 'A' && c <= 'F')))
             return false;
     return true;
+}
+
+// The older digest form in either case. One in upper case is no damage, it simply never matches,
+// since digests are compared exactly.
+bool isDigestForm(std::string_view stored)
+{
+    return isThirtyTwoHexDigits(stored, true);
 }
 
 } // namespace
@@ -44,12 +50,7 @@ std::string_view withoutLineBreak(std::string_view text)
 
 bool isLegacyDigest(std::string_view stored)
 {
-    if (stored.size() != 32)
-        return false;
-    for (const char c : stored)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
-            return false;
-    return true;
+    return isThirtyTwoHexDigits(stored, false);
 }
 
 std::string withoutSpaces(std::string_view typed)
